@@ -179,6 +179,8 @@ int ReadReply(int fd, const ReplyRule& rule, LineClock::time_point firstByteBy) 
     lineExchange.firstByteAt = arrivedAt[read.strays];
     count = DropBefore(read.strays, count);
   }
+  const auto echoLength = static_cast<int>(rule.command.size());
+  if (lineExchange.echoed && echoLength > 0 && count >= echoLength) lineExchange.echoEndAt = arrivedAt[echoLength - 1];
   lineOwesBytes = read.end == End::kCut;
   owedBytesWait = kOwedBytesTimeout;
   lineExchange.cutShort = read.end != End::kWhole;

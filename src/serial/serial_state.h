@@ -54,6 +54,9 @@ struct LineExchange {
   std::chrono::steady_clock::time_point sentAt{};
   std::chrono::steady_clock::time_point firstByteAt{};
   std::chrono::steady_clock::time_point lastByteAt{};
+  // When the echo of the command's last byte came: the controller acts on a
+  // command only once it is whole, so a move is timed from here.
+  std::chrono::steady_clock::time_point echoEndAt{};
 };
 extern LineExchange lineExchange;
 
