@@ -19,6 +19,8 @@ class ActionGate {
   void requestExit();
 
   bool busy() const { return busy_; }
+  // An exit asked for during an action, waiting for its end.
+  bool exitPending() const { return exitPending_; }
   bool exited() const { return exited_; }
 
  private:

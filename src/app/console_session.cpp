@@ -108,10 +108,13 @@ ConsoleSession::ConsoleSession(ConsoleWindow& window, TessaroController& control
         QCoreApplication::processEvents(QEventLoop::AllEvents);
       },
       kRepaintInterval);
+  // An exit asked for while a port opens ends the open at once.
+  SetStopCheck([this] { return gate_.exitPending(); });
   showPortState();
 }
 
 ConsoleSession::~ConsoleSession() {
+  SetStopCheck({});
   SetLineWaitHook({}, kRepaintInterval);
   window_.removeEventFilter(this);
 }

@@ -438,9 +438,10 @@ int RunRequest(const CtlRequest& r, FILE* results) {
   const std::string path = PortToOpen(session, r, status);
   if (path.empty()) return status;
   const OpenOutcome opened = session.open(path);
-  if (opened != OpenOutcome::kReady) return OpenFailure(opened, session);
-  SendVariantWhenKnown();
-  // A stop asked for while the port opened sends nothing after the on-line byte.
+  if (opened == OpenOutcome::kReady) SendVariantWhenKnown();
+  // A stop ends the open's waits at once (a failed open then says nothing of
+  // why), and sends nothing after the on-line byte.
   if (StopRequested()) return StoppedStatus();
+  if (opened != OpenOutcome::kReady) return OpenFailure(opened, session);
   return RunOnPort(session, r, files, results);
 }

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <thread>
 
+#include "line_wait.h"
 #include "serial_state.h"
 
 namespace {
@@ -73,6 +74,8 @@ bool InstallStopHandlers() {
   for (const int signal : kStopSignals) {
     if (sigaction(signal, &action, nullptr) != 0) return false;
   }
+  // An open's waits end at once; a transaction's run to their end.
+  SetStopCheck(StopRequested, kStopSignals);
   return true;
 }
 

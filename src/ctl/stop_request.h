@@ -5,6 +5,7 @@
 // second one puts the port's settings back at once and ends the process,
 // with the line given to SetCutShortLine on standard error.
 // After SIGPIPE, writes to the broken output fail instead of ending the run.
+// A port's open is no cycle: the first signal ends its waits at once.
 #pragma once
 
 #include <chrono>

@@ -83,6 +83,27 @@ std::string Refused(const PortHealth& health) {
   return "the server refused the line settings";
 }
 
+struct FaultName {
+  ServerFault fault;
+  const char* words;
+};
+
+constexpr FaultName kFaultNames[] = {
+    {ServerFault::kTooManyRequests, "the server sent more requests than a device server does"},
+    {ServerFault::kUnendedSubnegotiation, "the server began a subnegotiation and never ended it"},
+};
+
+const char* FaultWords(ServerFault fault) {
+  for (const FaultName& name : kFaultNames) {
+    if (name.fault == fault) return name.words;
+  }
+  return nullptr;
+}
+
+std::string ServerSaid(const PortHealth& health) {
+  return health.serverWords.empty() ? "" : " (the server said \"" + health.serverWords + "\")";
+}
+
 std::string Seconds(std::chrono::seconds bound) { return std::to_string(bound.count()) + " s"; }
 
 // Windows' and korvel-ctl's advice for a network address that did not open.
@@ -95,22 +116,26 @@ std::string NetworkAdvice(const PortHealth& health) {
 
 }  // namespace
 
-std::string GoneWords(const std::string& path) {
-  return IsNetworkAddress(path) ? "the server closed the connection or it was lost" : "unplugged or switched off";
+std::string GoneWords(const std::string& path, const PortHealth& health) {
+  if (!IsNetworkAddress(path)) return "unplugged or switched off";
+  if (const char* fault = FaultWords(health.serverFault)) return fault;
+  return "the server closed the connection or it was lost";
 }
 
 std::string NetworkOpenFailure(const PortHealth& health) {
   const int error = health.failedError;
   const OpenStep step = health.failedStep;
+  if (const char* fault = FaultWords(health.serverFault)) return fault;
   if (step == OpenStep::kResolving && error == EINVAL) return "no address of the form rfc2217://HOST:PORT or tcp://HOST:PORT";
   if (step == OpenStep::kResolving && error == ENOENT) return "host not found";
   if (step == OpenStep::kResolving && error == EAGAIN) return "host not found (the name service gave no answer)";
+  if (error == EINTR) return "stopped while opening";
   if (error == ETIMEDOUT) return "no answer within " + Seconds(kNetworkOpenTimeout);
   if (step == OpenStep::kConnecting && error == ECONNREFUSED) return "connection refused";
   if (step == OpenStep::kNegotiating && error == EPROTO) return Refused(health);
-  if (step == OpenStep::kNegotiating && error == EBUSY) {
-    const std::string said = health.serverWords.empty() ? "" : " (the server said \"" + health.serverWords + "\")";
-    return "another program holds the port" + said;
+  if (step == OpenStep::kNegotiating && error == EBUSY) return "another program holds the port" + ServerSaid(health);
+  if (step == OpenStep::kNegotiating && error == ENODEV) {
+    return "the server cannot open its serial device" + ServerSaid(health);
   }
   const char* doing = step == OpenStep::kResolving ? "finding the host" : "connecting";
   return std::string(doing) + " failed: " + std::strerror(error);

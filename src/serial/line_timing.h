@@ -73,3 +73,10 @@ inline constexpr std::chrono::seconds kNetworkOpenTimeout{5};
 inline constexpr std::chrono::seconds kKeepAliveIdle{10};
 inline constexpr std::chrono::seconds kKeepAliveInterval{5};
 inline constexpr int kKeepAliveProbes = 3;
+
+// A server sends a subnegotiation in one piece, a few bytes; its end comes
+// within a round trip, a retransmission at worst. One not ended by then
+// holds every later byte of the line: the connection is dropped as the
+// server's fault. Shorter than kFirstByteTimeout, so that a reply it holds
+// back is not taken for the controller's silence.
+inline constexpr std::chrono::milliseconds kUnendedSubnegotiationTimeout{500};

@@ -1,6 +1,7 @@
 #include "line_wait.h"
 
 #include <poll.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,11 +12,46 @@ namespace {
 
 std::function<void()> waitHook;
 LineClock::duration waitHookInterval{};
+LineClock::time_point hookRanAt{};
+
+std::function<bool()> stopCheck;
+sigset_t stopSignals;
+bool stopSignalsSet = false;
+int stoppableDepth = 0;
+
+void RunHook() {
+  hookRanAt = LineClock::now();
+  waitHook();
+}
+
+// Holds the stop signals back for the time of one wait but while ppoll
+// waits, so that a stop asked for between the check and the wait ends it.
+class HeldStopSignals {
+ public:
+  HeldStopSignals() {
+    held_ = stoppableDepth > 0 && stopCheck && stopSignalsSet &&
+            pthread_sigmask(SIG_BLOCK, &stopSignals, &before_) == 0;
+  }
+  ~HeldStopSignals() {
+    if (held_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  HeldStopSignals(const HeldStopSignals&) = delete;
+  HeldStopSignals& operator=(const HeldStopSignals&) = delete;
+
+  // The mask while ppoll waits; nullptr: the one in force.
+  const sigset_t* duringWait() const { return held_ ? &before_ : nullptr; }
+
+ private:
+  bool held_ = false;
+  sigset_t before_{};
+};
 
 }  // namespace
 
 short PollLine(int fd, short events, LineClock::time_point deadline) {
+  const HeldStopSignals held;
   for (;;) {
+    if (WaitsStopped()) return 0;
     auto left = std::max(deadline - LineClock::now(), LineClock::duration::zero());
     const bool sliced = waitHook && left > waitHookInterval;
     if (sliced) left = waitHookInterval;
@@ -23,11 +59,15 @@ short PollLine(int fd, short events, LineClock::time_point deadline) {
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds);
     const timespec timeout{static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
     pollfd entry{fd, events, 0};
-    const int ready = ppoll(&entry, 1, &timeout, nullptr);
-    if (ready > 0) return entry.revents;
+    const int ready = ppoll(&entry, 1, &timeout, held.duringWait());
+    if (ready > 0) {
+      // A line that is always readable still lets the window repaint.
+      if (waitHook && LineClock::now() - hookRanAt >= waitHookInterval) RunHook();
+      return entry.revents;
+    }
     if (ready < 0 && errno != EINTR) return POLLNVAL;
     if (ready == 0 && !sliced) return 0;
-    if (sliced) waitHook();
+    if (sliced) RunHook();
   }
 }
 
@@ -44,6 +84,21 @@ void SetLineWaitHook(std::function<void()> hook, std::chrono::milliseconds inter
   waitHookInterval = std::max(std::chrono::duration_cast<LineClock::duration>(interval),
                               LineClock::duration(std::chrono::milliseconds(1)));
 }
+
+void SetStopCheck(std::function<bool()> requested, std::span<const int> askingSignals) {
+  stopCheck = std::move(requested);
+  sigemptyset(&stopSignals);
+  for (const int signal : askingSignals) sigaddset(&stopSignals, signal);
+  stopSignalsSet = !askingSignals.empty();
+}
+
+StoppableWaits::StoppableWaits() { ++stoppableDepth; }
+
+StoppableWaits::~StoppableWaits() { --stoppableDepth; }
+
+bool WaitsStopped() { return stoppableDepth > 0 && stopCheck && stopCheck(); }
+
+bool WaitOver(LineClock::time_point deadline) { return LineClock::now() >= deadline || WaitsStopped(); }
 
 LineEvent WaitForBytes(int fd, LineClock::time_point deadline) { return StreamOf(fd).waitForBytes(deadline); }
 

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <span>
 
 #include "line_stream.h"
 #include "line_timing.h"
@@ -15,6 +16,30 @@
 // window can repaint during a transaction. The hook must not start another
 // transaction. An empty hook switches it off.
 void SetLineWaitHook(std::function<void()> hook, std::chrono::milliseconds interval);
+
+// A stop asked for (a signal to korvel-ctl, the window's exit) ends the waits
+// of an open at once, as their deadline would: a network line's lookup,
+// connection and negotiation, and the on-line byte's answer. A transaction's
+// waits are not stopped: a command sent gets its answer. requested tells
+// whether a stop was asked for; askingSignals are the ones that ask, held back
+// outside the waits so that one that comes just before a wait still ends it
+// (with none, a stop is seen between the wait hook's slices). An empty
+// function switches it off.
+void SetStopCheck(std::function<bool()> requested, std::span<const int> askingSignals = {});
+
+// While one lives, the waits on the line end at a stop asked for.
+class StoppableWaits {
+ public:
+  StoppableWaits();
+  ~StoppableWaits();
+  StoppableWaits(const StoppableWaits&) = delete;
+  StoppableWaits& operator=(const StoppableWaits&) = delete;
+};
+
+// Whether a stop was asked for while the waits are stoppable.
+bool WaitsStopped();
+// Whether a wait with this deadline is over: the deadline passed, or stopped.
+bool WaitOver(LineClock::time_point deadline);
 
 // Waits until a byte is waiting, the deadline passes, or the line is gone
 // (hang-up, error, or no descriptor).
@@ -40,8 +65,9 @@ void DiscardStaleInput(int fd);
 ssize_t WriteLine(int fd, const unsigned char* bytes, std::size_t count);
 
 // For the streams: waits for events on fd until the deadline, running the
-// wait hook between slices; the revents, 0 at the deadline, POLLNVAL when
-// poll itself failed.
+// wait hook between slices and at least every interval however busy fd is;
+// the revents, 0 at the deadline or when stopped, POLLNVAL when poll itself
+// failed.
 short PollLine(int fd, short events, LineClock::time_point deadline);
 // A hang-up or error in revents is noted in portHealth; revents unchanged.
 short NoteHangUp(short revents);

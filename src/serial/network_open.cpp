@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr char kDeviceOpenFailure[] = "Device open failure";
+
 // getaddrinfo has no bound of its own (a resolver may try for half a
 // minute): it runs on a thread of its own, which tells its end on an
 // eventfd, and an open that stops waiting leaves the thread to finish and
@@ -137,7 +139,19 @@ int Connect(const Lookup& lookup, LineClock::time_point deadline) {
   return -1;
 }
 
+// Why a server closed the connection before the controller answered: it
+// could not open its serial device (ser2net says "Device open failure: ..."
+// and closes; another server's words for it are not known), the console
+// dropped it for what it sent, or it serves one client a port and had one.
+int ClosedOnUs(const PortHealth& health) {
+  if (health.serverFault != ServerFault::kNone) return EPROTO;
+  if (health.serverWords.starts_with(kDeviceOpenFailure)) return ENODEV;
+  return EBUSY;
+}
+
 int Fail(OpenStep step, const char* path, int fd) {
+  // A wait a stop ended reads as one at its deadline.
+  if (WaitsStopped()) portHealth.failedError = EINTR;
   portHealth.failedStep = step;
   portHealth.hungUp = false;
   const int error = portHealth.failedError;
@@ -149,6 +163,7 @@ int Fail(OpenStep step, const char* path, int fd) {
 }  // namespace
 
 int OpenNetworkLine(const char* path) {
+  const StoppableWaits stoppable;
   const auto deadline = LineClock::now() + kNetworkOpenTimeout;
   const std::optional<NetworkAddress> address = ParseNetworkAddress(path);
   if (!address) {
@@ -164,6 +179,7 @@ int OpenNetworkLine(const char* path) {
   KeepStream(fd, std::move(stream));
   if (address->kind == NetworkKind::kRfc2217 && !line.negotiate(deadline)) {
     portHealth.serverWords = line.serverWords();
+    if (portHealth.failedError == EBUSY) portHealth.failedError = ClosedOnUs(portHealth);
     return Fail(OpenStep::kNegotiating, path, fd);
   }
   return fd;
@@ -174,7 +190,7 @@ bool RefusedOnLine(int descriptor) {
   auto& line = static_cast<NetworkStream&>(StreamOf(descriptor));
   if (!line.gone()) return false;
   portHealth.serverWords = line.serverWords();
-  portHealth.failedError = EBUSY;
+  portHealth.failedError = ClosedOnUs(portHealth);
   portHealth.failedStep = OpenStep::kNegotiating;
   portHealth.hungUp = false;
   portHealth.onLine = false;

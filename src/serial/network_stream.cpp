@@ -28,6 +28,33 @@ void NetworkStream::markGone() {
   portHealth.hungUp = true;
 }
 
+// The server sees the connection end at once; what it sent is not read on.
+void NetworkStream::dropFor(ServerFault fault) {
+  if (gone_) return;
+  portHealth.serverFault = fault;
+  markGone();
+  static_cast<void>(shutdown(fd_, SHUT_RDWR));
+}
+
+void NetworkStream::watchSubnegotiation() {
+  if (!decoder_.inSubnegotiation()) {
+    openSub_ = 0;
+    return;
+  }
+  const auto now = LineClock::now();
+  if (openSub_ != decoder_.subnegotiationsBegun()) {
+    openSub_ = decoder_.subnegotiationsBegun();
+    openSubSince_ = now;
+  } else if (now - openSubSince_ >= kUnendedSubnegotiationTimeout) {
+    dropFor(ServerFault::kUnendedSubnegotiation);
+  }
+}
+
+LineClock::time_point NetworkStream::wakeBy(LineClock::time_point deadline) const {
+  if (openSub_ == 0) return deadline;
+  return std::min(deadline, openSubSince_ + kUnendedSubnegotiationTimeout);
+}
+
 void NetworkStream::flush() {
   while (!outbox_.empty() && !gone_) {
     const ssize_t sent = send(fd_, outbox_.data(), outbox_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -55,6 +82,8 @@ void NetworkStream::take(const unsigned char* wire, std::size_t count) {
   }
   inbox_.insert(inbox_.end(), decoded_.begin(), decoded_.end());
   if (inbox_.size() > kInboxLimit) inbox_.erase(inbox_.begin(), inbox_.end() - kInboxLimit);
+  flush();
+  if (outbox_.size() > kMostOwed) dropFor(ServerFault::kTooManyRequests);
 }
 
 void NetworkStream::pump() {
@@ -71,6 +100,7 @@ void NetworkStream::pump() {
       markGone();  // 0: the server closed the connection; else it was lost
     }
   }
+  watchSubnegotiation();
   flush();
 }
 
@@ -79,9 +109,11 @@ LineEvent NetworkStream::waitForBytes(LineClock::time_point deadline) {
     pump();
     if (!inbox_.empty()) return LineEvent::kBytes;
     if (gone_) return LineEvent::kHangUp;
+    // A socket that is always readable (commands, no data) ends no poll.
+    if (WaitOver(deadline)) return LineEvent::kTimeout;
     const short events = static_cast<short>(POLLIN | POLLRDHUP | (outbox_.empty() ? 0 : POLLOUT));
-    const short revents = PollLine(fd_, events, deadline);
-    if (revents == 0) return LineEvent::kTimeout;
+    const short revents = PollLine(fd_, events, wakeBy(deadline));
+    if (revents == 0) continue;
     if (revents & (POLLNVAL | POLLERR | POLLHUP)) {
       // What came before the error is still the server's; then it is gone.
       pump();
@@ -106,6 +138,7 @@ bool NetworkStream::waitWritable(LineClock::time_point deadline) {
     flush();
     if (gone_) return false;
     if (outbox_.empty()) return true;
+    if (WaitOver(deadline)) return false;
     const short revents = PollLine(fd_, POLLOUT, deadline);
     if (revents == 0) return false;
     if (revents & (POLLERR | POLLHUP | POLLNVAL)) {
@@ -167,11 +200,12 @@ bool NetworkStream::negotiate(LineClock::time_point deadline) {
       return false;
     }
     if (negotiation_.settled()) return true;
-    const short events = static_cast<short>(POLLIN | POLLRDHUP | (outbox_.empty() ? 0 : POLLOUT));
-    if (PollLine(fd_, events, deadline) == 0) {
-      portHealth.failedError = ETIMEDOUT;
+    if (WaitOver(deadline)) {
+      portHealth.failedError = WaitsStopped() ? EINTR : ETIMEDOUT;
       return false;
     }
+    const short events = static_cast<short>(POLLIN | POLLRDHUP | (outbox_.empty() ? 0 : POLLOUT));
+    static_cast<void>(PollLine(fd_, events, wakeBy(deadline)));
   }
 }
 

@@ -8,6 +8,13 @@
 // commands among them are answered and never reach a reply. The server's
 // closing the connection (or its loss, which keep-alive reveals) is the
 // port going away, as a terminal's hang-up is.
+//
+// Nothing a server sends can make the line hold more than a bound: the
+// inbox keeps its newest bytes, a subnegotiation its first ones, and the
+// answers owed a server that asks without reading, or a subnegotiation that
+// does not end within its time, make the console drop the connection, noted
+// in portHealth.serverFault. Every wait ends by its deadline, however busy
+// the socket is.
 #pragma once
 
 #include <deque>
@@ -48,11 +55,20 @@ class NetworkStream : public LineStream {
   void take(const unsigned char* wire, std::size_t count);
   void flush();
   void markGone();
+  void dropFor(ServerFault fault);
+  void watchSubnegotiation();
+  // The deadline, or sooner when an unended subnegotiation's time runs out.
+  LineClock::time_point wakeBy(LineClock::time_point deadline) const;
 
   // Data bytes kept unread; more are stale bytes of a quiet line, and the
   // oldest of them go.
   static constexpr std::size_t kInboxLimit = 4096;
   static constexpr std::size_t kWordsKept = 80;
+  // Bytes owed the server that the socket did not take. The console's own
+  // requests and settings are some 60 bytes, a command at most 40, and a
+  // device server asks a few dozen things in a connection's life and reads
+  // the answers: more owed than this is a server asking without reading.
+  static constexpr std::size_t kMostOwed = 1024;
 
   int fd_;
   NetworkKind kind_;
@@ -62,5 +78,8 @@ class NetworkStream : public LineStream {
   std::vector<unsigned char> decoded_;
   std::string heard_;  // the first data bytes, for serverWords
   telnet::Decoder decoder_;
+  // The subnegotiation the decoder is inside (by its number), and since when.
+  unsigned long openSub_ = 0;
+  LineClock::time_point openSubSince_{};
   TelnetNegotiation negotiation_;
 };

@@ -55,6 +55,16 @@ bool SendOnLineByte(int descriptor) {
   return false;
 }
 
+// A network server that closed the connection before the controller
+// answered turned the console away: the line is closed and the open told as
+// failed (network_open.h). False for any other line.
+bool TurnedAway(int descriptor) {
+  if (!RefusedOnLine(descriptor)) return false;
+  if (descriptor == fileDescriptor) fileDescriptor = -1;
+  lineOwesBytes = false;
+  return true;
+}
+
 // One program on the line at a time, so that no two interleave their bytes:
 // an advisory lock for programs that honour one, and then the terminal's
 // exclusive mode, which refuses any further open of the device.
@@ -123,9 +133,15 @@ int InitializeModem(int32_t descriptor) {
   lineExchange = LineExchange{};
   // No port, nothing to write to: the failed open has said why already.
   if (descriptor < 0) return 0;
+  const StoppableWaits stoppable;
   mycomm[0] = kOnLine;
   DiscardStaleInput(descriptor);
-  if (!SendOnLineByte(descriptor)) return 0;
+  // A server may close the connection before the byte goes (ser2net that
+  // cannot open its device says why at once): that too is a refused open.
+  if (!SendOnLineByte(descriptor)) {
+    TurnedAway(descriptor);
+    return 0;
+  }
   lineExchange.sent = 1;
   // The echo may be followed by a closing 0x0D: take it too, so that it is
   // not read as the start of the next reply; once it has come the answer is
@@ -137,11 +153,7 @@ int InitializeModem(int32_t descriptor) {
   const int count = ReadReply(descriptor, wholeAnswer, LineClock::now() + kFirstByteTimeout);
   if (count == 1 && lineExchange.echoed) lineOwesBytes = true;
   if (lineOwesBytes) owedBytesWait = kOwedClosingByteTimeout;
-  if (RefusedOnLine(descriptor)) {
-    if (descriptor == fileDescriptor) fileDescriptor = -1;
-    lineOwesBytes = false;
-    return 0;
-  }
+  if (TurnedAway(descriptor)) return 0;
   portHealth.onLine = count > 0 && Buffer[0] == kOnLine;
   return portHealth.onLine ? 1 : 0;
 }

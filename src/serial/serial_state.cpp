@@ -35,5 +35,6 @@ void ResetSerialState() {
   owedBytesWait = {};
   lineExchange = LineExchange{};
   SetLineWaitHook({}, std::chrono::milliseconds(0));
+  SetStopCheck({});
   statusReplyLength = nullptr;
 }

@@ -87,6 +87,14 @@ enum class OpenStep {
 // What a serial device server is asked to take before the on-line byte.
 enum class LineSetting { kNone, kBinary, kComPortOption, kBaudRate, kDataSize, kParity, kStopSize, kFlowControl };
 
+// What a network line's server did that no serial device server does; the
+// console then dropped the connection.
+enum class ServerFault {
+  kNone,
+  kTooManyRequests,         // it asked more than it read of the answers
+  kUnendedSubnegotiation,   // it began a subnegotiation and did not end it
+};
+
 // What the window tells the operator about the port beside the open result:
 // why the last open failed, whether the controller answered the on-line byte,
 // and whether the line reported a hang-up since the port was opened.
@@ -100,6 +108,7 @@ struct PortHealth {
   LineSetting refusedSetting = LineSetting::kNone;
   uint32_t answeredValue = 0;
   std::string serverWords;
+  ServerFault serverFault = ServerFault::kNone;
   bool onLine = false;
   bool hungUp = false;
   int32_t sendingLength = 0;  // command bytes of the latest transaction, from its start
