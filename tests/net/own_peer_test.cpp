@@ -1,8 +1,11 @@
 // The network line against a server of the tests' own (telnet_peer.h), for
 // what a well-behaved server never does: refusals, late or other answers to
 // the settings, a connection dropped in the middle of a reply, replies cut
-// into many segments or gathered into batches, a second client turned away.
+// into many segments or gathered into batches, a second client turned away,
+// floods, telnet commands inside a subnegotiation, one never ended, silence.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstring>
@@ -158,6 +161,113 @@ TEST_F(NetworkLine, SecondConnectionIsRefusedAsAPortHeld) {
       << run.err;
   EXPECT_EQ(status(), kMonoStatus);
 }
+
+// Telnet commands inside a subnegotiation before each reply: taken whole,
+// none of their bytes reaches a reply, and the line stays up.
+struct InnerCommand {
+  const char* name;
+  PeerBytes beforeReply;
+};
+
+class CommandInSubnegotiation : public NetworkLine, public testing::WithParamInterface<InnerCommand> {};
+
+TEST_P(CommandInSubnegotiation, IsTakenWholeAndTheReplyIsExact) {
+  TelnetPeer::Behaviour behaviour;
+  behaviour.beforeReply = GetParam().beforeReply;
+  TelnetPeer peer(behaviour, Controller);
+  ASSERT_TRUE(open(peer.address())) << portHealth.failedError;
+  EXPECT_EQ(status(), kMonoStatus);
+  EXPECT_EQ(lineExchange.droppedCount, 0);
+  EXPECT_FALSE(portHealth.hungUp);
+}
+
+// A line-state answer (COM-PORT-OPTION 107) with a command in its middle.
+const InnerCommand kInnerCommands[] = {
+    {"WillEcho", {0xFF, 0xFA, 0x2C, 0x6B, 0xFF, 0xFB, 0x01, 0x00, 0xFF, 0xF0}},
+    {"DontEcho", {0xFF, 0xFA, 0x2C, 0x6B, 0xFF, 0xFE, 0x01, 0x00, 0xFF, 0xF0}},
+    {"NoOperation", {0xFF, 0xFA, 0x2C, 0x6B, 0xFF, 0xF1, 0x00, 0xFF, 0xF0}},
+    {"DoubledIacIsData", {0xFF, 0xFA, 0x2C, 0x6B, 0xFF, 0xFF, 0xFF, 0xF0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Net, CommandInSubnegotiation, testing::ValuesIn(kInnerCommands), CaseName());
+
+// Far above what korvel-ctl needs, and far below what a flood's answers kept
+// without end would take within the flood's seconds.
+constexpr rlim_t kCtlAddressSpace = rlim_t{1} << 30;
+
+struct Misbehaviour {
+  const char* name;
+  TelnetPeer::Behaviour behaviour;
+  int status;
+  const char* words;
+};
+
+TelnetPeer::Behaviour Flooding(PeerBytes flood, int floodOn) {
+  TelnetPeer::Behaviour behaviour;
+  behaviour.flood = std::move(flood);
+  behaviour.floodOn = floodOn;
+  return behaviour;
+}
+
+TelnetPeer::Behaviour Before(PeerBytes beforeReply) {
+  TelnetPeer::Behaviour behaviour;
+  behaviour.beforeReply = std::move(beforeReply);
+  return behaviour;
+}
+
+class MisbehavingServer : public testing::TestWithParam<Misbehaviour> {};
+
+// What no device server does: korvel-ctl ends by its bounds, in bounded
+// memory, says what the server did, and never blames the controller.
+TEST_P(MisbehavingServer, KorvelCtlEndsSayingWhatTheServerDid) {
+  const Misbehaviour& c = GetParam();
+  TelnetPeer peer(c.behaviour, Controller);
+  CtlProcess ctl({"--port", peer.address(), "status"});
+  const rlimit limit{kCtlAddressSpace, kCtlAddressSpace};
+  ASSERT_EQ(prlimit(ctl.pid(), RLIMIT_AS, &limit, nullptr), 0) << std::strerror(errno);
+  const CtlRun run = ctl.Finish();
+  EXPECT_EQ(run.status, c.status) << run.err;
+  EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("did not answer"), std::string::npos) << run.err;
+}
+
+// WILL STATUS and DO STATUS each need an answer (DONT, WONT); NOP needs none.
+const Misbehaviour kMisbehaviours[] = {
+    {"RequestsFromTheConnectionOn", Flooding({0xFF, 0xFB, 0x05}, -1), 4,
+     "the server sent more requests than a device server does; check the address and the server."},
+    {"RequestsInPlaceOfAReply", Flooding({0xFF, 0xFD, 0x05}, 0xCC), 4,
+     "the port went away (the server sent more requests than a device server does)"},
+    {"NoOperationsInPlaceOfAReply", Flooding({0xFF, 0xF1}, 0xCC), 3, "no reply within 1 s"},
+    {"SubnegotiationNeverEnded", Before({0xFF, 0xFA, 0x2C, 0x6B, 0x00}), 4,
+     "the server began a subnegotiation and never ended it; check the address and the server."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Net, MisbehavingServer, testing::ValuesIn(kMisbehaviours), CaseName());
+
+struct Stop {
+  const char* name;
+  int signal;
+};
+
+class StopDuringOpen : public testing::TestWithParam<Stop> {};
+
+// A server that takes the connection and never answers the negotiation: a
+// stop ends the open at once, with the signal's status and no words.
+TEST_P(StopDuringOpen, EndsItWithTheSignalsStatus) {
+  TelnetPeer::Behaviour behaviour;
+  behaviour.silent = true;
+  TelnetPeer peer(behaviour, Controller);
+  CtlProcess ctl({"--port", peer.address(), "status"});
+  ASSERT_TRUE(peer.waitForClient(kCtlDeadline));
+  ASSERT_EQ(kill(ctl.pid(), GetParam().signal), 0);
+  const CtlRun run = ctl.Finish();
+  EXPECT_EQ(run.status, 128 + GetParam().signal) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Net, StopDuringOpen, testing::Values(Stop{"Interrupt", SIGINT}, Stop{"Terminate", SIGTERM}),
+                         CaseName());
 
 struct Unreachable {
   const char* name;

@@ -4,6 +4,7 @@
 // pseudo-terminal at 300 baud. What reaches the controller must be exactly
 // what a local port would carry: no telnet byte passes the server.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -25,6 +26,10 @@ enum class Route { kSer2netRfc2217, kSer2netTcp, kPySerialRfc2217 };
 
 std::string AddressOf(const DeviceServer& server, Route route) {
   return route == Route::kSer2netTcp ? server.tcp() : server.rfc2217();
+}
+
+std::string RouteName(const testing::TestParamInfo<Route>& info) {
+  return info.param == Route::kSer2netTcp ? "Tcp" : "Rfc2217";
 }
 
 Kind ServerOf(Route route) { return route == Route::kPySerialRfc2217 ? Kind::kPySerial : Kind::kSer2net; }
@@ -135,9 +140,7 @@ TEST_P(ServedLine, BurnInAndCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Net, ServedLine, testing::Values(Route::kSer2netRfc2217, Route::kSer2netTcp),
-                         [](const testing::TestParamInfo<Route>& info) {
-                           return info.param == Route::kSer2netTcp ? std::string("Tcp") : std::string("Rfc2217");
-                         });
+                         RouteName);
 
 // ser2net serves one client a port: while this process holds it, korvel-ctl
 // is turned away and told that another program holds the port.
@@ -158,5 +161,30 @@ TEST(Ser2netHeld, ASecondClientIsToldAnotherProgramHoldsThePort) {
       << run.err;
   EXPECT_EQ(controller.server().received(), std::vector<uint8_t>{0xEE});
 }
+
+class Ser2netDeviceGone : public testing::TestWithParam<Route> {};
+
+// ser2net whose serial device is gone takes the connection, says so and
+// closes it: korvel-ctl tells that the server cannot open its device, in
+// the server's own words, and not that another program holds the port.
+TEST_P(Ser2netDeviceGone, TheServerCannotOpenItsSerialDevice) {
+  char dir[] = "/tmp/korvel-gone-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string device = std::string(dir) + "/ttyGone";
+  {
+    DeviceServer server(Kind::kSer2net, device);
+    ASSERT_TRUE(server.ready());
+    const CtlRun run = RunCtl({"--port", AddressOf(server, GetParam()), "status"});
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_NE(run.err.find("the server cannot open its serial device (the server said \"Device open failure: "),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("holds the port"), std::string::npos) << run.err;
+  }
+  rmdir(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Net, Ser2netDeviceGone, testing::Values(Route::kSer2netRfc2217, Route::kSer2netTcp),
+                         RouteName);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace {
@@ -85,9 +86,49 @@ void TelnetPeer::serve() {
   }
 }
 
+bool TelnetPeer::waitForClient(std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return connected_.wait_for(lock, timeout, [this] { return hadClient_; });
+}
+
+// Sends the flood until the client drops the connection or the peer ends;
+// nothing the client sends is read meanwhile.
+void TelnetPeer::floodUntilGone(int client) {
+  PeerBytes many;
+  while (many.size() < 4096) many.insert(many.end(), behaviour_.flood.begin(), behaviour_.flood.end());
+  for (;;) {
+    pollfd fds[2] = {{client, POLLOUT, 0}, {stopRead_, POLLIN, 0}};
+    if (poll(fds, 2, kIdleMilliseconds) <= 0 || (fds[1].revents & POLLIN)) return;
+    if (fds[0].revents & (POLLERR | POLLHUP)) return;
+    if (send(client, many.data(), many.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN) return;
+  }
+}
+
+// Takes what the client sends and answers nothing, until it goes.
+void TelnetPeer::stayQuiet(int client) {
+  for (;;) {
+    pollfd fds[2] = {{client, POLLIN, 0}, {stopRead_, POLLIN, 0}};
+    if (poll(fds, 2, kIdleMilliseconds) <= 0 || (fds[1].revents & POLLIN)) return;
+    unsigned char wire[512];
+    if (recv(client, wire, sizeof wire, 0) <= 0) return;
+  }
+}
+
 void TelnetPeer::serveClient(int client) {
   const int on = 1;
   setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    hadClient_ = true;
+  }
+  connected_.notify_all();
+  const bool floodNow = !behaviour_.flood.empty() && behaviour_.floodOn < 0;
+  if (behaviour_.silent || floodNow) {
+    if (floodNow) floodUntilGone(client);
+    if (behaviour_.silent) stayQuiet(client);
+    close(client);
+    return;
+  }
   enum class State { kData, kIac, kVerb, kSub, kSubIac } state = State::kData;
   unsigned char verb = 0;
   PeerBytes sub;
@@ -189,6 +230,12 @@ void TelnetPeer::serveClient(int client) {
 // The reply as the controller sends it at 300 baud, handed on in segments as
 // the behaviour says; false when the connection was dropped on purpose.
 bool TelnetPeer::sendReply(int client, unsigned char command, const PeerBytes& reply) {
+  if (!behaviour_.flood.empty() && command == behaviour_.floodOn) {
+    floodUntilGone(client);
+    close(client);
+    return false;
+  }
+  SendAll(client, behaviour_.beforeReply);
   const bool drop = command == behaviour_.dropOn && behaviour_.dropAfter >= 0;
   const std::size_t kept = drop ? std::min<std::size_t>(reply.size(), static_cast<std::size_t>(behaviour_.dropAfter)) : reply.size();
   const PeerBytes data(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(kept));
