@@ -14,6 +14,7 @@
 #include "case_name.h"
 #include "ctl_process.h"
 #include "line_timing.h"
+#include "line_wait.h"
 #include "port_setup.h"
 #include "serial_state.h"
 #include "telnet_peer.h"
@@ -243,6 +244,19 @@ const Misbehaviour kMisbehaviours[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Net, MisbehavingServer, testing::ValuesIn(kMisbehaviours), CaseName());
+
+// The window repaints from the wait hook: it runs while a server floods
+// commands in place of a reply, though the socket never stops being readable.
+TEST_F(NetworkLine, WaitHookRunsWhileTheServerFloods) {
+  TelnetPeer peer(Flooding({0xFF, 0xF1}, 0xCC), Controller);
+  ASSERT_TRUE(open(peer.address())) << portHealth.failedError;
+  int hooks = 0;
+  SetLineWaitHook([&hooks] { ++hooks; }, 20ms);
+  const PeerBytes got = status();
+  SetLineWaitHook({}, 0ms);
+  EXPECT_EQ(got, PeerBytes{});
+  EXPECT_GT(hooks, 0);
+}
 
 struct Stop {
   const char* name;
