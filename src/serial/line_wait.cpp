@@ -24,14 +24,17 @@ void RunHook() {
   waitHook();
 }
 
+// A stop is looked for at least this often during a wait an open makes,
+// also when its signal went to another thread than the waiting one.
+constexpr LineClock::duration kStopLookInterval = std::chrono::milliseconds(50);
+
+bool Stoppable() { return stoppableDepth > 0 && stopCheck; }
+
 // Holds the stop signals back for the time of one wait but while ppoll
 // waits, so that a stop asked for between the check and the wait ends it.
 class HeldStopSignals {
  public:
-  HeldStopSignals() {
-    held_ = stoppableDepth > 0 && stopCheck && stopSignalsSet &&
-            pthread_sigmask(SIG_BLOCK, &stopSignals, &before_) == 0;
-  }
+  HeldStopSignals() { held_ = Stoppable() && stopSignalsSet && pthread_sigmask(SIG_BLOCK, &stopSignals, &before_) == 0; }
   ~HeldStopSignals() {
     if (held_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   }
@@ -46,28 +49,37 @@ class HeldStopSignals {
   sigset_t before_{};
 };
 
+// One ppoll until wake at the latest.
+int PollOnce(pollfd& entry, LineClock::time_point wake, const sigset_t* mask) {
+  const auto left = std::max(wake - LineClock::now(), LineClock::duration::zero());
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds);
+  const timespec timeout{static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
+  return ppoll(&entry, 1, &timeout, mask);
+}
+
+bool HookDue() { return waitHook && LineClock::now() - hookRanAt >= waitHookInterval; }
+
 }  // namespace
 
 short PollLine(int fd, short events, LineClock::time_point deadline) {
   const HeldStopSignals held;
   for (;;) {
     if (WaitsStopped()) return 0;
-    auto left = std::max(deadline - LineClock::now(), LineClock::duration::zero());
-    const bool sliced = waitHook && left > waitHookInterval;
-    if (sliced) left = waitHookInterval;
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds);
-    const timespec timeout{static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
+    const auto now = LineClock::now();
+    auto wake = deadline;
+    if (waitHook) wake = std::min(wake, now + waitHookInterval);
+    if (Stoppable()) wake = std::min(wake, now + kStopLookInterval);
     pollfd entry{fd, events, 0};
-    const int ready = ppoll(&entry, 1, &timeout, held.duringWait());
+    const int ready = PollOnce(entry, wake, held.duringWait());
     if (ready > 0) {
       // A line that is always readable still lets the window repaint.
-      if (waitHook && LineClock::now() - hookRanAt >= waitHookInterval) RunHook();
+      if (HookDue()) RunHook();
       return entry.revents;
     }
     if (ready < 0 && errno != EINTR) return POLLNVAL;
-    if (ready == 0 && !sliced) return 0;
-    if (sliced) RunHook();
+    if (LineClock::now() >= deadline) return 0;
+    if (HookDue()) RunHook();
   }
 }
 

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -43,6 +44,39 @@ struct Lookup {
   }
 };
 
+// On the lookup's thread: the host's addresses, then the word that it ended.
+void LookUp(Lookup& lookup) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_ADDRCONFIG;
+  lookup.code = getaddrinfo(lookup.address.host.c_str(), lookup.address.service.c_str(), &hints, &lookup.result);
+  lookup.systemError = errno;
+  lookup.finished.store(true, std::memory_order_release);
+  const uint64_t one = 1;
+  // An eventfd takes a write of 1 unless its count is full, which it
+  // never is here; the result is looked at only because fortified builds insist.
+  if (write(lookup.done, &one, sizeof one) < 0) return;
+}
+
+// Starts the lookup's thread; 0, or the error. The thread takes no signals
+// (it starts with all held back): a stop goes to the thread that waits, and
+// ends its wait.
+int StartLookup(const std::shared_ptr<Lookup>& lookup) {
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  if (const int error = pthread_sigmask(SIG_BLOCK, &all, &before); error != 0) return error;
+  int error = 0;
+  try {
+    std::thread([lookup] { LookUp(*lookup); }).detach();
+  } catch (const std::system_error& failure) {
+    error = failure.code().value();
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return error;
+}
+
 // The host's addresses; nullptr with portHealth set when there are none.
 std::shared_ptr<Lookup> Resolve(const NetworkAddress& address, LineClock::time_point deadline) {
   auto lookup = std::make_shared<Lookup>();
@@ -52,22 +86,8 @@ std::shared_ptr<Lookup> Resolve(const NetworkAddress& address, LineClock::time_p
     portHealth.failedError = errno;
     return nullptr;
   }
-  try {
-    std::thread([lookup] {
-      addrinfo hints{};
-      hints.ai_family = AF_UNSPEC;
-      hints.ai_socktype = SOCK_STREAM;
-      hints.ai_flags = AI_ADDRCONFIG;
-      lookup->code = getaddrinfo(lookup->address.host.c_str(), lookup->address.service.c_str(), &hints, &lookup->result);
-      lookup->systemError = errno;
-      lookup->finished.store(true, std::memory_order_release);
-      const uint64_t one = 1;
-      // An eventfd takes a write of 1 unless its count is full, which it
-      // never is here; the result is looked at only because fortified builds insist.
-      if (write(lookup->done, &one, sizeof one) < 0) return;
-    }).detach();
-  } catch (const std::system_error& error) {
-    portHealth.failedError = error.code().value();
+  if (const int error = StartLookup(lookup); error != 0) {
+    portHealth.failedError = error;
     return nullptr;
   }
   PollLine(lookup->done, POLLIN, deadline);
