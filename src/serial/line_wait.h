@@ -21,10 +21,10 @@ void SetLineWaitHook(std::function<void()> hook, std::chrono::milliseconds inter
 // of an open at once, as their deadline would: a network line's lookup,
 // connection and negotiation, and the on-line byte's answer. A transaction's
 // waits are not stopped: a command sent gets its answer. requested tells
-// whether a stop was asked for; askingSignals are the ones that ask, held back
-// outside the waits so that one that comes just before a wait still ends it
-// (with none, a stop is seen between the wait hook's slices). An empty
-// function switches it off.
+// whether a stop was asked for, and is asked at least every 50 ms of such a
+// wait; askingSignals are the ones that ask, held back outside the waits so
+// that one that comes just before a wait ends it at once. An empty function
+// switches it off.
 void SetStopCheck(std::function<bool()> requested, std::span<const int> askingSignals = {});
 
 // While one lives, the waits on the line end at a stop asked for.
