@@ -2,6 +2,7 @@
 
 #include "html_report.h"
 #include "rack_channel.h"
+#include "stop_request.h"
 
 namespace {
 
@@ -35,7 +36,12 @@ std::string WriteBurnInReport(const CtlRequest& r, BurnInFiles& files, const Bur
                                                                          VerdictDetail(summary))));
     return {};
   }
-  return files.report.keep(ReportHtml(run, summary.statistics, BurnInVerdict(summary), VerdictDetail(summary)));
+  return KeepReport(files.report, ReportHtml(run, summary.statistics, BurnInVerdict(summary), VerdictDetail(summary)));
+}
+
+std::string KeepReport(ReportFile& report, const std::string& html) {
+  SetRemovedAtSecondSignal({});
+  return report.keep(html);
 }
 
 RunDescription DescribeRunOf(const CtlRequest& r, const BurnInFiles& files, const std::string& configuration,

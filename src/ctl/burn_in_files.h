@@ -33,6 +33,10 @@ std::string OpenBurnInFiles(const CtlRequest& request, BurnInFiles& files);
 std::string WriteBurnInReport(const CtlRequest& request, BurnInFiles& files, const BurnInSummary& summary,
                               const std::string& port);
 
+// Writes html into the report file (report_file.h). From here on a second
+// stop signal leaves the temporary file: it may become the report's only copy.
+std::string KeepReport(ReportFile& report, const std::string& html);
+
 // The run's description for its report: the user's label, operator and note.
 RunDescription DescribeRunOf(const CtlRequest& request, const BurnInFiles& files, const std::string& configuration,
                              const std::string& port);

@@ -58,7 +58,7 @@ std::string WriteCheckReport(BurnInFiles& files, const CheckResult& result, cons
     SendRackRecord(kRackReport, QString::fromStdString(CheckReportSectionHtml(run, result)));
     return {};
   }
-  return files.report.keep(CheckReportHtml(run, result));
+  return KeepReport(files.report, CheckReportHtml(run, result));
 }
 
 // The user's answer, one line as the terminal hands it over; empty when a

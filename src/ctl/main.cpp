@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +47,17 @@ std::unique_ptr<QCoreApplication> ApplicationFor(int& argc, char** argv) {
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 
+// A rack's controller process is started through /proc/self/exe, which
+// the kernel names "exe": it takes its program's name back, for ps and pgrep.
+void NameAfterProgram(const char* program) {
+  const char* slash = std::strrchr(program, '/');
+  const char* name = slash != nullptr ? slash + 1 : program;
+  // The kernel keeps the first 15 bytes.
+  if (prctl(PR_SET_NAME, *name != '\0' ? name : "korvel-ctl") != 0) {
+    std::fprintf(stderr, "korvel-ctl: cannot name its process - %s(%d).\n", std::strerror(errno), errno);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +74,7 @@ int main(int argc, char** argv) {
     if (!InstallStopHandlers()) {
       std::fprintf(stderr, "korvel-ctl: cannot handle its stop signals - %s(%d).\n", std::strerror(errno), errno);
     }
+    if (request.rackFd >= 0) NameAfterProgram(argv[0]);
     OpenRackChannel(request.rackFd);
     status = request.ports.size() > 1 ? RunRack(request, argc, argv, results) : RunRequest(request, results);
   }

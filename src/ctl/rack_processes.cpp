@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "controller_arguments.h"
 #include "setting_tables.h"
@@ -35,6 +36,11 @@ constexpr std::size_t kMaxWordsLine = 4096;
 // long: a process it started could hold them open.
 constexpr auto kDrainAfterEnd = std::chrono::seconds(2);
 constexpr std::size_t kReadChunk = 64 * 1024;
+// After a second stop signal, passed on, the controllers' processes end at
+// once (their port's settings put back, their last words written); one that
+// has not ended within this time is left to the signal that this process's
+// end sends it.
+constexpr auto kEndAfterSecondStop = std::chrono::seconds(2);
 
 enum Stream { kOut, kErr, kRecords, kStreams };
 // Where each stream is in a controller's process: its standard output and
@@ -184,11 +190,14 @@ class Loop {
 
   void run() {
     bool forwarded = false;
+    std::optional<Clock::time_point> secondStop;
     while (!allDone()) {
       if (StopRequested() && !forwarded) {
         forward(StopSignal());
         forwarded = true;
       }
+      if (SecondStopRequested() && !secondStop) secondStop = Clock::now();
+      if (secondStop && Clock::now() - *secondStop > kEndAfterSecondStop) return;
       waitAndRead();
       reap();
       dropLeftovers();
@@ -327,6 +336,12 @@ class Loop {
     for (std::size_t i = 0; i < c_.size(); ++i) {
       Controller& c = c_[i];
       if (c.reaped) continue;
+      // Seen ended before it is reaped: until then its pid is no other
+      // process's, and a second stop signal is no longer passed on to it.
+      siginfo_t seen{};
+      const int looked = waitid(P_PID, static_cast<id_t>(c.pid), &seen, WEXITED | WNOHANG | WNOWAIT);
+      if ((looked < 0 && errno == EINTR) || (looked == 0 && seen.si_pid == 0)) continue;
+      PassSecondSignalTo(i, 0);
       int status = 0;
       const pid_t got = waitpid(c.pid, &status, WNOHANG);
       if (got == 0 || (got < 0 && errno == EINTR)) continue;
@@ -359,6 +374,22 @@ class Loop {
   RackListener& listener_;
 };
 
+// The controllers' processes get a second stop signal for as long as it lives.
+class SecondSignalPassedOn {
+ public:
+  explicit SecondSignalPassedOn(const std::vector<Controller>& controllers) : count_(controllers.size()) {
+    for (std::size_t i = 0; i < count_; ++i) PassSecondSignalTo(i, controllers[i].reaped ? 0 : controllers[i].pid);
+  }
+  ~SecondSignalPassedOn() {
+    for (std::size_t i = 0; i < count_; ++i) PassSecondSignalTo(i, 0);
+  }
+  SecondSignalPassedOn(const SecondSignalPassedOn&) = delete;
+  SecondSignalPassedOn& operator=(const SecondSignalPassedOn&) = delete;
+
+ private:
+  std::size_t count_;
+};
+
 }  // namespace
 
 std::vector<ControllerEnd> RunControllers(const std::vector<std::vector<std::string>>& commandLines,
@@ -373,6 +404,7 @@ std::vector<ControllerEnd> RunControllers(const std::vector<std::vector<std::str
       controllers[i].reaped = true;
     }
   }
+  const SecondSignalPassedOn passedOn(controllers);
   Loop(controllers, ends, listener).run();
   return ends;
 }

@@ -1,5 +1,6 @@
 #include "rack_report_page.h"
 
+#include "burn_in_files.h"
 #include "korvel_version.h"
 #include "rack_report.h"
 
@@ -41,5 +42,5 @@ std::string WriteRackReport(const CtlRequest& r, ReportFile& file, std::chrono::
                         row.message});
     sections.push_back(i < told.size() ? told[i].report : std::string());
   }
-  return file.keep(RackReportHtml(Title(r, rows.size()), rack, overview, sections));
+  return KeepReport(file, RackReportHtml(Title(r, rows.size()), rack, overview, sections));
 }

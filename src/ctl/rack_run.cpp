@@ -78,6 +78,8 @@ int RunRack(const CtlRequest& r, int argc, char** argv, FILE* results) {
   if (StopRequested()) return StoppedStatus();
   std::vector<ControllerTold> told;
   std::vector<ControllerEnd> ends = RunAll(r, argc, argv, files, told);
+  // Cut short: what each controller may hold is said, in its words, and nothing more.
+  if (SecondStopRequested()) return StoppedStatus();
   std::vector<ControllerRow> rows;
   for (const ControllerEnd& end : ends) rows.push_back(RowOf(end, StopSignal()));
   std::fputs((r.json ? RackJson(ends, rows) : RackSummaryText(rows, StopSignal())).c_str(), results);

@@ -28,12 +28,27 @@ volatile std::sig_atomic_t gCutShortLength = 0;
 constexpr std::size_t kRemovedSize = 4096;
 char gRemoved[kRemovedSize];
 
+// The processes a second signal goes on to; 0: a free slot.
+static_assert(sizeof(pid_t) <= sizeof(std::sig_atomic_t));
+volatile std::sig_atomic_t gPassedTo[kPassedOnSlots];
+volatile std::sig_atomic_t gSecondSignal = 0;
+
 // A stop request is noticed within this time during a pause between cycles.
 constexpr std::chrono::milliseconds kStopCheckInterval{20};
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
-// Only async-signal-safe calls: sigaction, tcsetattr, ioctl, unlink, write and _exit.
+// True when signal went on to any process.
+bool PassedOn(int signal) {
+  bool any = false;
+  for (const std::sig_atomic_t pid : gPassedTo) {
+    // ESRCH: it has just ended, and is reaped as usual.
+    if (pid > 0) any = kill(pid, signal) == 0 || any;
+  }
+  return any;
+}
+
+// Only async-signal-safe calls: sigaction, kill, tcsetattr, ioctl, unlink, write and _exit.
 void OnStop(int signal) {
   if (signal == SIGPIPE) {
     // Later writes to the broken output fail with EPIPE, and the run ends
@@ -47,6 +62,16 @@ void OnStop(int signal) {
   if (gStopSignal == 0) {
     gStopSignal = signal;
     return;
+  }
+  if (gSecondSignal == 0) {
+    // The code the signal came into may still look at errno.
+    const int interrupted = errno;
+    const bool passed = PassedOn(signal);
+    errno = interrupted;
+    if (passed) {
+      gSecondSignal = signal;
+      return;
+    }
   }
   if (fileDescriptor >= 0) {
     tcsetattr(fileDescriptor, TCSANOW, &gOriginalTTYAttrs);
@@ -93,6 +118,12 @@ void SleepUnlessStopped(std::chrono::milliseconds duration) {
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kStopCheckInterval));
   }
 }
+
+void PassSecondSignalTo(std::size_t slot, pid_t pid) {
+  if (slot < kPassedOnSlots) gPassedTo[slot] = pid;
+}
+
+bool SecondStopRequested() { return gSecondSignal != 0; }
 
 void SetCutShortLine(const std::string& line) {
   gCutShortLength = 0;

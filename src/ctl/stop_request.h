@@ -6,9 +6,15 @@
 // with the line given to SetCutShortLine on standard error.
 // After SIGPIPE, writes to the broken output fail instead of ending the run.
 // A port's open is no cycle: the first signal ends its waits at once.
+// A rack's parent passes a second signal on to its controllers' processes
+// instead (PassSecondSignalTo), so that each says what its controller may
+// hold, and ends once they have ended.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -28,6 +34,14 @@ void SleepUnlessStopped(std::chrono::milliseconds duration);
 // The line a second signal writes on standard error as it ends the process:
 // what the controller may hold then. Empty: none. A longer line is cut.
 void SetCutShortLine(const std::string& line);
+
+// The processes a second signal is passed on to, in place of ending this
+// process at once: while any is named, a second signal goes on to each and
+// SecondStopRequested says so; a third ends this process at once. A pid of
+// 0 frees the slot; slots from kPassedOnSlots on are not kept.
+inline constexpr std::size_t kPassedOnSlots = 64;
+void PassSecondSignalTo(std::size_t slot, pid_t pid);
+bool SecondStopRequested();
 
 // A file of this process's own that a second signal removes as it ends the
 // process (a report's temporary file). Empty: none.

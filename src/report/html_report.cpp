@@ -208,7 +208,7 @@ std::string ReportSectionHtml(const RunDescription& run, const RunStatistics& st
 
 std::string ReportPathProblem(const std::string& path) {
   struct stat existing {};
-  if (lstat(path.c_str(), &existing) == 0) return "The report " + path + " exists; no report is written over a file.";
+  if (lstat(path.c_str(), &existing) == 0) return ReportExists(path);
   if (errno != ENOENT) return "The report cannot be written in " + path + ": " + ErrnoText(errno) + ".";
   return {};
 }

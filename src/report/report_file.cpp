@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "html_report.h"
+#include "no_replace.h"
 
 namespace {
 
@@ -33,6 +34,10 @@ std::string RandomSuffix() {
 }
 
 }  // namespace
+
+std::string ReportExists(const std::string& path) {
+  return "The report " + path + " exists; no report is written over a file.";
+}
 
 ReportFile::~ReportFile() { discard(); }
 
@@ -61,11 +66,22 @@ std::string ReportFile::keep(const std::string& html) {
   int error = WriteAll(fd_, html);
   if (close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;
-  // A link, unlike a rename, fails on a file that is there: one that came
-  // while the run went on is kept too.
-  if (error == 0 && link(temporary_.c_str(), path_.c_str()) != 0) error = errno;
-  discard();
-  return error == 0 ? std::string() : cannot(ErrnoText(error));
+  // A temporary file that holds no whole report is worth nothing.
+  if (error != 0) {
+    discard();
+    return cannot(ErrnoText(error));
+  }
+  const Placing placing = PutUnderName(temporary_, path_, html);
+  // Renamed, the temporary name is gone and its file is the report.
+  if (placing.how == Placed::kRenamed) temporary_.clear();
+  if (placing.how != Placed::kNot) {
+    discard();
+    return {};
+  }
+  const std::string kept = temporary_;
+  temporary_.clear();
+  const std::string why = placing.error == EEXIST ? ReportExists(path_) : cannot(ErrnoText(placing.error));
+  return why + " It is kept in " + kept + ".";
 }
 
 void ReportFile::discard() {

@@ -216,11 +216,16 @@ TEST(CtlPort, ABurnInWhosePortGoesAwayEndsAtOnce) {
   auto controller = std::make_unique<EmulatedController>(emulator::Variant::kTriad);
   ASSERT_TRUE(controller->ready());
   CtlProcess ctl({"--port", controller->path(), "--repeat", "1000000", "--interval", "10", "status"});
-  std::this_thread::sleep_for(500ms);
+  // Gone once the burn-in is under way: the on-line byte, the configuration, a few rounds.
+  const auto underWay = std::chrono::steady_clock::now() + kCtlDeadline;
+  while (controller->server().received().size() < 5 && std::chrono::steady_clock::now() < underWay) {
+    std::this_thread::sleep_for(10ms);
+  }
   controller.reset();
   const auto gone = std::chrono::steady_clock::now();
   const CtlRun run = ctl.Finish();
-  EXPECT_LT(std::chrono::steady_clock::now() - gone, 2s);
+  // A run that went on would take its million rounds; this bound only tells that apart.
+  EXPECT_LT(std::chrono::steady_clock::now() - gone, 10s);
   EXPECT_EQ(run.status, 4) << run.err;
   EXPECT_NE(run.out.find("ended: the port went away\n"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("korvel-ctl: the port went away (unplugged or switched off)\n"), std::string::npos)

@@ -390,12 +390,20 @@ bool NothingPending(pid_t pid) {
   return !pending;
 }
 
-// A second SIGINT ends korvel-ctl at once: the report's temporary file goes
-// with it, and every controller's process, told by the system that its
-// parent died, ends too.
-TEST(RackRun, ASecondInterruptEndsEveryProcessAndLeavesNoTemporaryFile) {
+std::string CommandName(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(file, name);
+  return name;
+}
+
+// A second SIGINT ends korvel-ctl at once: each controller's process, passed
+// the signal, says on its line what its controller may hold (its moves outlast
+// the run, so each is in a step), the report's temporary file goes, and no
+// controller's process is left. Those processes carry the program's name.
+TEST(RackRun, ASecondInterruptSaysWhatEachControllerMayHoldAndLeavesNoTemporaryFile) {
   std::vector<emulator::EmulatorOptions> options(2, Of(Variant::kDuoWheelShutter));
-  for (emulator::EmulatorOptions& o : options) o.moveTime = 800ms;
+  for (emulator::EmulatorOptions& o : options) o.moveTime = 15s;
   const Rack rack = RackOf(options);
   for (const auto& controller : rack) ASSERT_TRUE(controller->ready());
   const fs::path dir = fs::temp_directory_path() / ("korvel-rack-cut-short-" + std::to_string(getpid()));
@@ -407,6 +415,7 @@ TEST(RackRun, ASecondInterruptEndsEveryProcessAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(WaitFor([&controller] { return controller->server().received().size() > 3; }));
     children.push_back(ControllerProcess(ctl.pid(), controller->path()));
     ASSERT_GT(children.back(), 0) << "no /proc children list";
+    EXPECT_EQ(CommandName(children.back()), fs::path(KORVEL_CTL).filename().string().substr(0, 15));
   }
   ASSERT_EQ(kill(ctl.pid(), SIGINT), 0);
   // Two signals sent at once may arrive as one.
@@ -416,6 +425,10 @@ TEST(RackRun, ASecondInterruptEndsEveryProcessAndLeavesNoTemporaryFile) {
 
   EXPECT_EQ(run.status, 128 + SIGINT) << run.err;
   EXPECT_EQ(run.out, "") << "a summary after the second signal";
+  const std::string holds = ": korvel-ctl: the check was cut short before its restore; the controller may hold its "
+                            "last step's settings in place of those found: ";
+  EXPECT_EQ(Count(run.err, holds), rack.size()) << run.err;
+  for (const auto& controller : rack) EXPECT_EQ(Count(run.err, controller->path() + holds), 1u) << run.err;
   EXPECT_TRUE(fs::is_empty(dir)) << "the report's temporary file was left";
   fs::remove_all(dir);
   for (const pid_t child : children) EXPECT_TRUE(WaitFor([child] { return Ended(child); }, 10s)) << child;

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -307,6 +308,32 @@ TEST_F(BurnInFilesTest, JsonSummaryReportAndAppendedCsv) {
   const std::vector<std::string> rows = Lines(ReadFile(csv));
   EXPECT_EQ(std::count(rows.begin(), rows.end(), kHeader), 1);
   EXPECT_EQ(rows.size(), 1u + 22 + 22);
+}
+
+// Where the folder's filesystem makes no hard links nor renames that refuse
+// to replace (vfat and exFAT sticks, many network shares; here the calls are
+// refused through LD_PRELOAD), the report is still kept under its name, by
+// one port's run and by a rack's, and nothing is left beside it.
+TEST_F(BurnInFilesTest, AReportIsKeptWhereTheFolderMakesNoHardLinks) {
+  EmulatedController first(Variant::kTriad);
+  EmulatedController second(Variant::kMono);
+  ASSERT_TRUE(first.ready());
+  ASSERT_TRUE(second.ready());
+  ASSERT_EQ(setenv("LD_PRELOAD", KORVEL_REFUSING_CALLS, 1), 0);
+  ASSERT_EQ(setenv("KORVEL_TEST_REFUSE", "link renameat2", 1), 0);
+  const fs::path single = dir / "single.html";
+  const fs::path rack = dir / "rack.html";
+  const CtlRun one = RunCtl({"--port", first.path(), "status", "--repeat", "2", "--report", single.string()});
+  const CtlRun both = RunCtl({"--port", first.path(), "--port", second.path(), "status", "--repeat", "2",
+                              "--report", rack.string()});
+  unsetenv("LD_PRELOAD");
+  unsetenv("KORVEL_TEST_REFUSE");
+
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_NE(ReadFile(single).find("</html>"), std::string::npos);
+  EXPECT_NE(ReadFile(rack).find("</html>"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
 // A file a run will write that cannot be written ends it before the port

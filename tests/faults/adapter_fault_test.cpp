@@ -8,6 +8,7 @@
 
 #include "console_fixture.h"
 #include "emulator_announcements.h"
+#include "line_timing.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST_F(AdapterFaultTest, UnpluggedInMidReplyThenPluggedBack) {
   EXPECT_EQ(TimedSend(took), Logged({0xCC, 0x00, 0x80, 0xFC}));
   FinishPlaying();
   // The hang-up ends the wait: no reply bound runs out.
-  EXPECT_LT(took, 1s);
+  EXPECT_LT(took, kReplyTimeout);
   // The bytes that came named a Triad.
   EXPECT_EQ(w.otherCommand.numberOfItems(), 10);
 

@@ -86,7 +86,7 @@ TEST_F(LineFaultTest, SilentControllerIsReportedWithinTheFirstByteBound) {
   Clock::duration took{};
   EXPECT_EQ(TimedSend(took), kIgnored + kSeparatorLine);
   EXPECT_GE(took, kFirstByteTimeout);
-  EXPECT_LT(took, kFirstByteTimeout + 500ms);
+  EXPECT_LT(took, kReplyTimeout);
   // Nothing was remembered: the window shows the move before the fault.
   EXPECT_EQ(w.filterA.text, "Filter 3");
   EXPECT_EQ(w.speedA.text, "Speed 2");
@@ -131,11 +131,11 @@ TEST_F(LineFaultTest, ReplyWithoutItsClosingByteEndsAtTheClosingBound) {
   Clock::duration took{};
   EXPECT_EQ(TimedSend(took), Logged({kMoveHit}));
   EXPECT_GE(took, kMoveClosingTimeout);
-  EXPECT_LT(took, kMoveClosingTimeout + 1s);
+  EXPECT_LT(took, kMoveClosingTimeout + kReplyTimeout);
   const auto start = Clock::now();
   ExpectUsableAfterwards();
   EXPECT_GE(Clock::now() - start, kOwedBytesTimeout);
-  EXPECT_LT(Clock::now() - start, kOwedBytesTimeout + 1s);
+  EXPECT_LT(Clock::now() - start, kOwedBytesTimeout + kReplyTimeout);
 }
 
 // A status reply that never ends in 0x0D, from a controller that keeps

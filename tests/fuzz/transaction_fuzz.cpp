@@ -1,11 +1,16 @@
 // The transaction against a peer that answers, in arbitrary pieces and
-// pauses, either with arbitrary bytes or with the command's own reply (its
-// echo and closing byte), perhaps after stray bytes, some equal to the echo,
-// and then hangs up. Whatever came, the reply is a stretch of what the peer
-// sent that begins at an echo when one came, and the bytes dropped are
-// exactly those before it; it begins past the first byte equal to the echo
-// only when it ended whole at a closing byte, its whole echo first. The
-// command's own reply after stray bytes that hold no 0x0D is the reply.
+// pauses, with arbitrary bytes, with the command's own reply (its echo and
+// closing byte) or with a broken one (the whole echo, then a byte other than
+// the closing byte), perhaps after stray bytes, some equal to the echo, and
+// then hangs up. A pause is mostly shorter than a character; some are far
+// longer than a quiet line's end, as a device server or a busy host makes
+// them, but within the reply's bound.
+// Whatever came, the call ends within its bounds, and the reply is a stretch
+// of what the peer sent, within the buffer. With short pauses only: the reply
+// begins at an echo when one came, and the bytes dropped are exactly those
+// before it; it begins past the first byte equal to the echo only when it
+// ended whole at a closing byte, its whole echo first; the command's own
+// reply after stray bytes that hold no 0x0D is the reply.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -14,7 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
+#include "line_timing.h"
 #include "port_setup.h"
 #include "pty_peer.h"
 #include "serial_state.h"
@@ -30,10 +37,50 @@ constexpr unsigned char kFirstBytes[] = {0xCC, 0xFD, 0xBF, 0xFA, 0xBD, 0xEE, 0x2
 // pauses: input bytes past them are not used.
 constexpr int kMaxPieces = 4;
 
+// Every wait of one transaction together, and room for a loaded machine
+// with sanitizers: a call that outlasts it hangs.
+constexpr auto kLongestCall = kWriteTimeout + kOwedBytesTimeout + kFirstByteTimeout + kMoveClosingTimeout +
+                              kReplyTimeout + std::chrono::seconds(10);
+
+enum class Answer { kArbitrary, kOwn, kBroken };
+
 struct Piece {
   Bytes bytes;
   std::chrono::microseconds pause;
 };
+
+// The pause before a piece, and whether it was a long one.
+std::chrono::microseconds PauseOf(FuzzedDataProvider& input, bool& anyLong) {
+  if (!input.ConsumeBool()) return std::chrono::microseconds(input.ConsumeIntegralInRange(0, 3000));
+  anyLong = true;
+  const auto shortest = std::chrono::duration_cast<std::chrono::microseconds>(kQuietTime);
+  const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(kReplyTimeout) / 2;
+  return std::chrono::microseconds(input.ConsumeIntegralInRange(shortest.count(), longest.count()));
+}
+
+// The whole of stream, cut at arbitrary places.
+std::vector<Piece> CutIntoPieces(FuzzedDataProvider& input, const Bytes& stream, bool& anyLong) {
+  std::vector<Piece> pieces;
+  for (std::size_t from = 0; from < stream.size();) {
+    const std::size_t to = pieces.size() + 1 >= kMaxPieces
+                               ? stream.size()
+                               : input.ConsumeIntegralInRange<std::size_t>(from + 1, stream.size());
+    const auto pause = pieces.empty() ? std::chrono::microseconds(0) : PauseOf(input, anyLong);
+    pieces.push_back({Bytes(stream.begin() + from, stream.begin() + to), pause});
+    from = to;
+  }
+  return pieces;
+}
+
+// The whole echo, then a byte the command's form does not allow there, and
+// perhaps the closing byte late.
+Bytes BrokenReply(FuzzedDataProvider& input, const Bytes& command) {
+  Bytes reply = command;
+  const auto wrong = input.ConsumeIntegral<uint8_t>();
+  reply.push_back(wrong == 0x0D ? 0x43 : wrong);
+  if (input.ConsumeBool()) reply.push_back(0x0D);
+  return reply;
+}
 
 void Check(bool holds) {
   if (!holds) std::abort();
@@ -88,6 +135,14 @@ void CheckOwnReply(const Bytes& command, const Bytes& strays, int32_t count) {
   Check(SameBytes(lineExchange.dropped, strays.data(), strays.size()));
 }
 
+// What holds whatever the reader makes of a pause or a broken reply.
+void CheckBounds(const Bytes& stream, int32_t count, std::chrono::steady_clock::duration took) {
+  Check(took < kLongestCall);
+  Check(count >= -1 && count <= static_cast<int32_t>(kBufferSize));
+  if (count <= 0) return;
+  Check(std::search(stream.begin(), stream.end(), Buffer, Buffer + count) != stream.end());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -96,35 +151,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes command{input.PickValueInArray(kFirstBytes)};
   const int length = input.ConsumeIntegralInRange(1, kMaxCommandLength);
   while (static_cast<int>(command.size()) < length) command.push_back(input.ConsumeIntegral<uint8_t>());
-  const bool ownReply = input.ConsumeBool();
-  const int32_t extraLength = ownReply ? 0 : input.ConsumeIntegralInRange<int32_t>(-2, 40);
+  const auto kind = static_cast<Answer>(input.ConsumeIntegralInRange(0, 2));
+  const int32_t extraLength = kind == Answer::kArbitrary ? input.ConsumeIntegralInRange<int32_t>(-2, 40) : 0;
   Bytes strays = input.ConsumeBytes<unsigned char>(input.ConsumeIntegralInRange(0, 3));
   for (unsigned char& stray : strays) {
     if (input.ConsumeBool()) stray = command[0];
   }
   Bytes stream = strays;
   std::vector<Piece> answer;
-  if (ownReply) {
-    Bytes reply = command;
-    reply.push_back(0x0D);
-    stream.insert(stream.end(), reply.begin(), reply.end());
-    // The whole answer, cut at arbitrary places.
-    for (std::size_t from = 0; from < stream.size();) {
-      const std::size_t to = answer.size() + 1 >= kMaxPieces
-                                 ? stream.size()
-                                 : input.ConsumeIntegralInRange<std::size_t>(from + 1, stream.size());
-      const auto pause = std::chrono::microseconds(answer.empty() ? 0 : input.ConsumeIntegralInRange(0, 3000));
-      answer.push_back({Bytes(stream.begin() + from, stream.begin() + to), pause});
-      from = to;
-    }
-  } else {
+  bool anyLong = false;
+  // The peer holds the line open until the call ends (the command's own
+  // reply is read whole before the hang-up, which drops what the line holds).
+  bool holds = kind == Answer::kOwn;
+  if (kind == Answer::kArbitrary) {
     if (input.ConsumeBool()) stream.insert(stream.end(), command.begin(), command.end());
     answer.push_back({stream, {}});
     for (int i = 0; i < kMaxPieces && input.remaining_bytes() > 0; ++i) {
-      const auto pause = std::chrono::microseconds(input.ConsumeIntegralInRange(0, 3000));
+      const auto pause = PauseOf(input, anyLong);
       answer.push_back({input.ConsumeBytes<unsigned char>(input.ConsumeIntegralInRange(1, 64)), pause});
       stream.insert(stream.end(), answer.back().bytes.begin(), answer.back().bytes.end());
     }
+  } else {
+    Bytes reply = command;
+    if (kind == Answer::kOwn) {
+      reply.push_back(0x0D);
+    } else {
+      reply = BrokenReply(input, command);
+      holds = input.ConsumeBool();
+    }
+    stream.insert(stream.end(), reply.begin(), reply.end());
+    answer = CutIntoPieces(input, stream, anyLong);
   }
 
   PtyPeer peer;
@@ -142,23 +198,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::this_thread::sleep_for(piece.pause);
       if (!piece.bytes.empty()) peer.send(piece.bytes);
     }
-    // The command's own reply is left to be read whole before the hang-up,
-    // which drops what the line still holds.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (ownReply && !over && std::chrono::steady_clock::now() < giveUp) {
+    while (holds && !over && std::chrono::steady_clock::now() < giveUp) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // Ends every wait of the transaction at once.
     peer.hangUp();
   });
+  const auto start = std::chrono::steady_clock::now();
   const int32_t count = Communicate(length, extraLength);
+  const auto took = std::chrono::steady_clock::now() - start;
   over = true;
   controller.join();
   ClosePort();
 
-  Check(count >= -1 && count <= static_cast<int32_t>(kBufferSize));
+  CheckBounds(stream, count, took);
+  // A long pause or a broken reply ends where the reader's rules say, which
+  // its own tests pin down; the framing below is checked on the rest.
+  if (anyLong || kind == Answer::kBroken) return 0;
   if (command[0] == 0xBF && count > 0) Check(Buffer[0] == 0xBF);
   CheckFraming(command, stream, count);
-  if (ownReply) CheckOwnReply(command, strays, count);
+  if (kind == Answer::kOwn) CheckOwnReply(command, strays, count);
   return 0;
 }

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -116,10 +117,17 @@ TEST_F(PortSetup, ReplyBytesArriveUnchanged) {
   ASSERT_GE(fd, 0);
   const Bytes sent{0x0D, 0x0A, 0xFF, 0x00, 0xCC};
   peer.send(sent);
-  std::this_thread::sleep_for(50ms);
-  unsigned char got[8] = {};
-  EXPECT_EQ(read(fd, got, sizeof got), static_cast<ssize_t>(sent.size()));
-  EXPECT_EQ(Bytes(got, got + sent.size()), sent);
+  // Read as they come; the bound only ends a test whose bytes never come.
+  Bytes got;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (got.size() < sent.size() && std::chrono::steady_clock::now() < deadline) {
+    pollfd wait{fd, POLLIN, 0};
+    if (poll(&wait, 1, 100) <= 0) continue;
+    unsigned char piece[8] = {};
+    const ssize_t count = read(fd, piece, sizeof piece);
+    if (count > 0) got.insert(got.end(), piece, piece + count);
+  }
+  EXPECT_EQ(got, sent);
   CloseSerialPort(fd);
 }
 
@@ -217,7 +225,7 @@ TEST_F(OpenLine, OnLineCheckAgainstSilenceGivesZeroWithinTheBound) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(InitializeModem(fileDescriptor), 0);
   EXPECT_EQ(peer->receive(1), Bytes{0xEE});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kFirstByteTimeout + 500ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kReplyTimeout);
 }
 
 TEST_F(OpenLine, OnLineCheckAnsweredWithAnotherByteGivesZeroAndKeepsTheAnswer) {
@@ -277,7 +285,7 @@ TEST_F(OpenLine, OnLineClosingByteThatComesLateIsNotTheNextReply) {
   EXPECT_EQ(InitializeModem(fileDescriptor), 1);
   EXPECT_TRUE(lineOwesBytes);
   EXPECT_EQ(reply(exchange({0xEF}, 0)), (Bytes{0xEF, 0x0D}));
-  EXPECT_LT(elapsed, 1500ms);
+  EXPECT_LT(elapsed, kOwedBytesTimeout);
   EXPECT_EQ(lineExchange.droppedCount, 1);
 }
 

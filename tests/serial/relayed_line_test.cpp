@@ -2,6 +2,7 @@
 // controller's replies, as a glitching line does.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -58,6 +59,28 @@ TEST(RelayedLine, AddsAndCutsOnlyTheRepliesItIsToldOf) {
   EXPECT_EQ(relay.passed(Way::kToController), (Bytes{0xEF, 0xEF, 0xEF}));
   EXPECT_EQ(relay.heard(Way::kToClient), (Bytes{0xEF, 0x0D, 0xEF, 0x0D, 0xEF, 0x0D}));
   EXPECT_EQ(relay.passed(Way::kToClient), (Bytes{0x55, 0xEF, 0x0D, 0xEF, 0x0D}));
+}
+
+// A pause the relay holds inside a reply, after its echo: the reply comes
+// whole, its closing byte at least the pause after its echo.
+TEST(RelayedLine, HoldsTheRestOfAReplyForAPause) {
+  ResetSerialState();
+  PtyPeer controller;
+  PtyRelay relay(controller.path());
+  constexpr auto kPause = std::chrono::milliseconds(300);
+  relay.pauseInReply({0x23, 1}, 1, kPause);
+  std::strcpy(bsdPath, relay.path().c_str());
+  ASSERT_GE(OpenPort(), 0);
+  std::thread player([&] {
+    if (controller.receive(1, kPlayerDeadline) == Bytes{0x23}) controller.send({0x23, 0x0D});
+  });
+  const Relayed move = Exchange(0x23);
+  player.join();
+  ClosePort();
+
+  EXPECT_EQ(move.reply, (Bytes{0x23, 0x0D}));
+  EXPECT_GE(lineExchange.lastByteAt - lineExchange.firstByteAt, kPause);
+  EXPECT_EQ(relay.passed(Way::kToClient), (Bytes{0x23, 0x0D}));
 }
 
 }  // namespace

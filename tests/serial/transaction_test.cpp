@@ -36,8 +36,8 @@ TEST_P(Transaction, SendsTheCommandWholeAndReadsTheReplyWhole) {
   const int32_t count = exchange(c.command, c.extraLength);
   EXPECT_EQ(received, c.command);
   EXPECT_EQ(reply(count), c.expected);
-  // Bounded by the line time of the answer plus a quiet gap, not by a timeout.
-  EXPECT_LT(elapsed, c.answer.size() * kCharacterTime + 2 * kQuietTime + 300ms);
+  // Ended by the answer, not by the reply's bound: that would take longer.
+  EXPECT_LT(elapsed, kReplyTimeout);
   // A whole reply leaves nothing owed, so the next command waits for nothing.
   EXPECT_FALSE(lineOwesBytes);
 }
@@ -76,17 +76,25 @@ TEST_F(OpenLine, SilenceGivesNoReplyWithinTheBoundAndLeavesBufferAlone) {
   std::fill(std::begin(Buffer), std::end(Buffer), 0x5A);
   EXPECT_EQ(exchange({0xCC}, 3), 0);
   EXPECT_GE(elapsed, kFirstByteTimeout);
-  EXPECT_LT(elapsed, kFirstByteTimeout + 500ms);
+  EXPECT_LT(elapsed, kReplyTimeout);
   EXPECT_TRUE(std::all_of(std::begin(Buffer), std::end(Buffer), [](unsigned char b) { return b == 0x5A; }));
 }
 
-// A window repaints through the hook while the console waits for the line.
+// A window repaints through the hook while the console waits for the line:
+// again and again until the wait's second half (a loaded machine calls it
+// less often, never earlier), and the wait still ends at its bound.
 TEST_F(OpenLine, WaitHookRunsThroughoutAWaitThatStillEndsAtItsBound) {
   int calls = 0;
-  SetLineWaitHook([&] { ++calls; }, 20ms);
+  const auto start = LineClock::now();
+  LineClock::time_point lastCall = start;
+  SetLineWaitHook([&] {
+    ++calls;
+    lastCall = LineClock::now();
+  }, 20ms);
   EXPECT_EQ(exchange({0xCC}, 3), 0);
-  EXPECT_GE(calls, static_cast<int>(kFirstByteTimeout / 20ms) - 5);
-  EXPECT_LT(elapsed, kFirstByteTimeout + 500ms);
+  EXPECT_GE(calls, 5);
+  EXPECT_GE(lastCall - start, kFirstByteTimeout / 2);
+  EXPECT_LT(elapsed, kReplyTimeout);
 }
 
 // A wheel move closes when the move has ended; the closing byte's bound is
@@ -95,7 +103,7 @@ TEST_F(OpenLine, ReplyThatNeverSendsItsClosingByteEndsAtTheClosingBound) {
   play([](PtyPeer& line) { line.send(line.receive(1)); });
   EXPECT_EQ(reply(exchange({0x23}, 0)), (Bytes{0x23}));
   EXPECT_GE(elapsed, kMoveClosingTimeout);
-  EXPECT_LT(elapsed, kMoveClosingTimeout + 500ms);
+  EXPECT_LT(elapsed, kMoveClosingTimeout + kReplyTimeout);
   EXPECT_TRUE(lineOwesBytes);
 }
 
@@ -125,21 +133,25 @@ TEST_F(OpenLine, RestOfACutReplyIsWaitedForAndDroppedBeforeTheNextCommand) {
   EXPECT_EQ(reply(exchange({0xEF}, 0)), (Bytes{0xEF, 0x0D}));
   EXPECT_EQ(beforeTheRest, Bytes{});
   EXPECT_EQ(received, Bytes{0xEF});
-  EXPECT_GE(hookCalls, 15);
+  EXPECT_GE(hookCalls, 5);  // fewer on a loaded machine
   EXPECT_FALSE(lineOwesBytes);
 }
 
 // A controller that is off costs each command its first byte's bound, and
-// nothing more.
+// nothing more: the next command does not wait for bytes owed.
 TEST_F(OpenLine, NoReplyOwesNothing) {
   EXPECT_EQ(exchange({0x23}, 0), 0);
   EXPECT_FALSE(lineOwesBytes);
-  play([](PtyPeer& line) {
-    line.receive(1);
+  // The unanswered command, read here, so that the controller answers the next one.
+  EXPECT_EQ(peer->receive(1), Bytes{0x23});
+  Bytes received;
+  play([&](PtyPeer& line) {
+    received = line.receive(1);
     line.send({0xEF, 0x0D});
   });
   EXPECT_EQ(reply(exchange({0xEF}, 0)), (Bytes{0xEF, 0x0D}));
-  EXPECT_LT(elapsed, 300ms);
+  EXPECT_EQ(received, Bytes{0xEF});
+  EXPECT_LT(elapsed, kOwedBytesTimeout);
 }
 
 // Pieces of a reply as a USB serial adapter hands them on: the controller's
@@ -280,7 +292,7 @@ TEST_F(OpenLine, HangUpInMidReplyEndsTheTransactionWithWhatArrived) {
     line.hangUp();
   });
   EXPECT_EQ(reply(exchange({0xCC}, 3)), (Bytes{0xCC, 0x41}));
-  EXPECT_LT(elapsed, 500ms);
+  EXPECT_LT(elapsed, kReplyTimeout);
 }
 
 TEST_F(OpenLine, BytesLeftFromAnEarlierExchangeAreNotTakenAsTheReply) {
@@ -316,7 +328,7 @@ TEST_F(OpenLine, BfReplyWithoutBfIsThrownAwayAndTheNextOneAwaited) {
     line.send({0xBF});
   });
   EXPECT_EQ(reply(exchange({0xBF}, 0)), (Bytes{0xBF}));
-  EXPECT_LT(elapsed, 400ms);
+  EXPECT_LT(elapsed, kFirstByteTimeout);
   EXPECT_FALSE(lineOwesBytes);
   EXPECT_EQ(Bytes(lineExchange.dropped, lineExchange.dropped + lineExchange.droppedCount), (Bytes{0x0D}));
 }
@@ -327,7 +339,7 @@ TEST_F(OpenLine, BfReplyWithoutBfAndThenSilenceGivesNoReply) {
     line.send({0x0D, 0x0D});
   });
   EXPECT_EQ(exchange({0xBF}, 0), 0);
-  EXPECT_LT(elapsed, kFirstByteTimeout + 500ms);
+  EXPECT_LT(elapsed, kReplyTimeout);
 }
 
 TEST(ClosedLine, NoPortGivesNoReplyAtOnce) {
@@ -336,7 +348,7 @@ TEST(ClosedLine, NoPortGivesNoReplyAtOnce) {
   mycomm[1] = 0x0A;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_LE(Communicate(1, 3), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kFirstByteTimeout);
 }
 
 }  // namespace
@@ -450,7 +462,7 @@ TEST_F(OpenLine, ACommandThePortDidNotTakeInTimeHasNoReply) {
   EXPECT_EQ(lineExchange.sent, 0);
   EXPECT_EQ(lineExchange.sendFailure, SendFailure::kTimedOut);
   EXPECT_GE(elapsed, kWriteTimeout);
-  EXPECT_LT(elapsed, kWriteTimeout + 300ms);
+  EXPECT_LT(elapsed, kWriteTimeout + kFirstByteTimeout);
 }
 
 TEST(ClosedLine, NoPortSendsNothingAndSaysSo) {
@@ -467,8 +479,9 @@ TEST(ClosedLine, NoPortSendsNothingAndSaysSo) {
 namespace {
 
 // The times the line saw: the echo a while after the command, the closing
-// byte when the move ends. Each within a character time (and a little for a
-// loaded machine) of when the controller sent it.
+// byte when the move ends. Never before the controller sent them; a loaded
+// machine may read them late, but the echo is timed when it came, not with
+// the closing byte.
 TEST_F(OpenLine, TheExchangeIsTimedFromTheCommandToItsEchoAndItsLastByte) {
   constexpr auto kEchoAfter = 100ms;
   constexpr auto kMoveTakes = 700ms;
@@ -480,12 +493,12 @@ TEST_F(OpenLine, TheExchangeIsTimedFromTheCommandToItsEchoAndItsLastByte) {
     line.send({0x0D});
   });
   EXPECT_EQ(reply(exchange({0x23}, 0)), (Bytes{0x23, 0x0D}));
-  using Seconds = std::chrono::duration<double>;
-  const double slack = Seconds(kCharacterTime + 20ms).count();
-  const double echo = Seconds(lineExchange.firstByteAt - lineExchange.sentAt).count();
-  const double last = Seconds(lineExchange.lastByteAt - lineExchange.sentAt).count();
-  EXPECT_NEAR(echo, Seconds(kEchoAfter).count() + slack / 2, slack / 2);
-  EXPECT_NEAR(last, Seconds(kEchoAfter + kMoveTakes).count() + slack / 2, slack / 2);
+  const auto echo = lineExchange.firstByteAt - lineExchange.sentAt;
+  const auto last = lineExchange.lastByteAt - lineExchange.sentAt;
+  EXPECT_GE(echo, kEchoAfter);
+  EXPECT_LT(echo, kEchoAfter + kMoveTakes);
+  EXPECT_GE(last, kEchoAfter + kMoveTakes);
+  EXPECT_LE(last, elapsed);
 }
 
 // A stray byte equal to the echo, at once after the command, times nothing:

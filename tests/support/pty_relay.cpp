@@ -75,6 +75,11 @@ void PtyRelay::cutReply(ReplyOf reply, std::size_t keep) {
   rules_.push_back({reply, {}, keep});
 }
 
+void PtyRelay::pauseInReply(ReplyOf reply, std::size_t after, std::chrono::milliseconds pause) {
+  std::lock_guard lock(mutex_);
+  rules_.push_back({reply, {}, SIZE_MAX, after, pause});
+}
+
 Bytes PtyRelay::heard(Way way) const {
   std::lock_guard lock(mutex_);
   return heard_[Index(way)];
@@ -127,18 +132,38 @@ bool PtyRelay::fromController(const unsigned char* bytes, std::size_t count) {
     const int nth = ++counts_[command_];
     replyBytes_ = 0;
     replyKeep_ = SIZE_MAX;
+    replyPauseAfter_ = SIZE_MAX;
     std::lock_guard lock(mutex_);
     for (const Rule& rule : rules_) {
       if (rule.reply.command != command_ || rule.reply.nth != nth) continue;
       out.insert(out.end(), rule.stray.begin(), rule.stray.end());
       replyKeep_ = std::min(replyKeep_, rule.keep);
+      if (rule.pauseAfter != SIZE_MAX) {
+        replyPauseAfter_ = rule.pauseAfter;
+        replyPause_ = rule.pause;
+      }
     }
   }
   const std::size_t kept = replyKeep_ > replyBytes_ ? std::min(count, replyKeep_ - replyBytes_) : 0;
+  const std::size_t before = replyBytes_;
   replyBytes_ += count;
+  if (replyPauseAfter_ < before || replyPauseAfter_ >= before + kept) return passOn(std::move(out), bytes, kept);
+  // The pause falls in this piece: its head, the pause, its rest.
+  const std::size_t head = replyPauseAfter_ - before;
+  replyPauseAfter_ = SIZE_MAX;
+  return passOn(std::move(out), bytes, head) && wait(replyPause_) && passOn({}, bytes + head, kept - head);
+}
+
+bool PtyRelay::passOn(Bytes out, const unsigned char* bytes, std::size_t kept) {
   out.insert(out.end(), bytes, bytes + kept);
   record(passed_, Way::kToClient, out.data(), out.size());
   return writeAll(clientMaster_, out);
+}
+
+bool PtyRelay::wait(std::chrono::milliseconds pause) {
+  pollfd stop{stopRead_, POLLIN, 0};
+  const int ready = poll(&stop, 1, static_cast<int>(pause.count()));
+  return ready == 0 || (ready < 0 && errno == EINTR);
 }
 
 bool PtyRelay::writeAll(int fd, const Bytes& bytes) {

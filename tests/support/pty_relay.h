@@ -13,6 +13,7 @@
 // client sends the command they name.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -51,6 +52,10 @@ class PtyRelay {
   // Passes on only the first `keep` bytes of that reply; the rest of it, up
   // to the client's next command, is dropped.
   void cutReply(ReplyOf reply, std::size_t keep);
+  // Passes on the first `after` bytes of that reply, then holds the rest for
+  // `pause` (a device server's retransmission, a USB adapter's timer, a busy
+  // host), then passes it on as it comes.
+  void pauseInReply(ReplyOf reply, std::size_t after, std::chrono::milliseconds pause);
 
   // Every byte that came into the relay going that way, in order, as the
   // sender sent it.
@@ -64,12 +69,17 @@ class PtyRelay {
     ReplyOf reply;
     Bytes stray;
     std::size_t keep;  // SIZE_MAX: the whole reply
+    std::size_t pauseAfter = SIZE_MAX;  // SIZE_MAX: no pause
+    std::chrono::milliseconds pause{0};
   };
 
   void relay();
   bool fromClient(const unsigned char* bytes, std::size_t count);
   bool fromController(const unsigned char* bytes, std::size_t count);
   bool writeAll(int fd, const Bytes& bytes);
+  bool passOn(Bytes out, const unsigned char* bytes, std::size_t kept);
+  // False when the relay was stopped meanwhile.
+  bool wait(std::chrono::milliseconds pause);
   void record(Bytes (&into)[2], Way way, const unsigned char* bytes, std::size_t count);
 
   int clientMaster_ = -1;
@@ -91,4 +101,6 @@ class PtyRelay {
   int counts_[256] = {};  // replies begun, per command first byte
   std::size_t replyKeep_ = SIZE_MAX;  // bytes of the current reply passed on
   std::size_t replyBytes_ = 0;        // bytes of the current reply the controller sent
+  std::size_t replyPauseAfter_ = SIZE_MAX;  // where the current reply pauses; SIZE_MAX: nowhere (or done)
+  std::chrono::milliseconds replyPause_{0};
 };
