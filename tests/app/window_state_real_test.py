@@ -116,7 +116,7 @@ class Console:
     def pick_port(self, device):
         """Picks the device from the list of ports found, which offers it
         without a search; the path field then shows it."""
-        entry = device + '  —  emulated controller'
+        entry = device + '  —  emulated Triad controller'
         combo = self.widget('portChoice')
         # The list is refilled while ports come and go: the place of the entry
         # is taken from one read that a second read agreed with.
