@@ -7,7 +7,8 @@ during a long wheel move that must not act afterwards; lists that take no
 typing; Enter that sends; and a second
 controller of another variant identified afresh after Open; a port picked
 from the list of ports found and the session record of its cycles, kept when
-the console is killed; a value left unsent named, and a step count refused.
+the console is killed; a value left unsent named, and a step count and a
+repeat number refused.
 
 Usage: window_state_real_test.py --console PATH --probe PATH --artifacts DIR
 """
@@ -327,6 +328,26 @@ def unsent_value_and_refused_steps(desktop, args):
     probe.unplug()
 
 
+def refused_repeat_number(desktop, args):
+    """On a Mono, "-7" typed into the repeat number stays as typed; Send
+    refuses it and shows the repeat number sent before."""
+    probe = Probe(desktop, args.probe, 'mono')
+    console = Console(desktop, args.console)
+    console.open_port(probe.device)
+    console.wait_port_state(on_line(probe.device))
+    console.status_query()
+    type_into(console, 'repeatNumber', '300')
+    send_and_wait(console)
+    type_into(console, 'repeatNumber', '-7')
+    send_and_wait(console)
+    log = console.text('receivedView')
+    check(log.endswith('** Invalid command **\nRepeat number must be greater than 0.\n' + SEPARATOR),
+          'no repeat-number refusal:\n' + log[-300:])
+    check(console.text('repeatNumber') == '300', 'the field shows %r' % console.text('repeatNumber'))
+    console.exit()
+    probe.unplug()
+
+
 def session_record_and_kill(desktop, args):
     """A console started with --log: the operator picks the emulator from
     the list of ports, opens it and asks for the status with Enter three
@@ -367,7 +388,7 @@ def main():
     with Desktop() as desktop:
         run_cases(desktop, args,
                   (port_states_and_close, input_during_a_long_move, two_variants_in_turn, session_record_and_kill,
-                   unsent_value_and_refused_steps))
+                   unsent_value_and_refused_steps, refused_repeat_number))
     return 0
 
 
