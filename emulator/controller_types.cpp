@@ -2,6 +2,20 @@
 
 namespace emulator {
 
+const char* VariantWord(Variant variant) {
+  switch (variant) {
+    case Variant::kTriad:
+      return "triad";
+    case Variant::kDuoWheelShutter:
+      return "duo-wheel-shutter";
+    case Variant::kDuoShutterShutter:
+      return "duo-shutter-shutter";
+    case Variant::kMono:
+      return "mono";
+  }
+  return "";
+}
+
 bool ControllerSetup::has(Device device) const {
   switch (variant) {
     case Variant::kTriad:

@@ -12,6 +12,10 @@ namespace emulator {
 
 enum class Variant { kTriad, kDuoWheelShutter, kDuoShutterShutter, kMono };
 
+// The variant as the console names it: "triad", "duo-wheel-shutter",
+// "duo-shutter-shutter", "mono".
+const char* VariantWord(Variant variant);
+
 // The Mono's and the Duo wheel/shutter's one shutter is shutter A.
 enum class Device { kWheelA, kWheelB, kWheelC, kShutterA, kShutterB };
 

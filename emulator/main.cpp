@@ -46,7 +46,8 @@ bool StartDevices(const emulator::EmulatorOptions& options, Servers& servers, Li
     const bool started = server.start();
     if (!started) problem = server.error();
     if (started && !options.link.empty()) {
-      links.back()->make(emulator::LinkPath(options.link, index, options.count), server.devicePath(), problem);
+      const std::string link = emulator::LinkPath(options.link, index, options.count);
+      if (links.back()->make(link, server.devicePath(), problem)) server.announce(link);
     }
     if (!problem.empty()) {
       std::cerr << "korvel-emulator: " << problem << '\n';

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <filesystem>
 #include <utility>
 
 #include "emulator_announcements.h"
@@ -33,9 +34,17 @@ bool EmulatorServer::start() {
   if (!stop_.open(problem)) return refuse(problem);
   pty_ = std::move(*pty);
   devicePath_ = pty_.devicePath;
-  if (options_.announce) announcement_ = AnnounceEmulator(devicePath_, &notAnnouncedBecause_);
+  // A device to be linked is announced once its link is there.
+  if (options_.link.empty()) announce({});
   thread_ = std::thread(&EmulatorServer::serve, this);
   return true;
+}
+
+void EmulatorServer::announce(const std::string& link) {
+  if (!options_.announce || !announcement_.empty()) return;
+  // Port lists show the link as a path from anywhere.
+  const std::string absolute = link.empty() ? link : std::filesystem::absolute(link).string();
+  announcement_ = AnnounceEmulator(devicePath_, VariantWord(options_.variant), absolute, &notAnnouncedBecause_);
 }
 
 bool EmulatorServer::refuse(std::string problem) {

@@ -25,11 +25,14 @@ class EmulatorServer : private LineEnd {
   EmulatorServer(const EmulatorServer&) = delete;
   EmulatorServer& operator=(const EmulatorServer&) = delete;
 
-  // Opens the device, announces it when asked and starts serving. False, with
-  // error(), when the device could not be set up or the server was started
-  // before. A failed announcement is no failure: announcement() stays empty
-  // and notAnnouncedBecause() says why.
+  // Opens the device, announces it when asked (unless it is to be linked)
+  // and starts serving. False, with error(), when the device could not be
+  // set up or the server was started before. A failed announcement is no
+  // failure: announcement() stays empty and notAnnouncedBecause() says why.
   bool start();
+  // Announces the device with its variant and its link (empty: none), when
+  // asked and not announced yet: a device to be linked once the link is made.
+  void announce(const std::string& link);
   // Withdraws the announcement and ends serving at once, also in the middle
   // of a paced reply; the device goes away.
   void stop();

@@ -26,6 +26,7 @@
 #include "korvel_version.h"
 #include "line_session.h"
 #include "line_wait.h"
+#include "number_fields.h"
 #include "network_address.h"
 #include "open_failure.h"
 #include "port_setup.h"
@@ -88,6 +89,7 @@ ConsoleSession::ConsoleSession(ConsoleWindow& window, TessaroController& control
         controller_.exit();
       }),
       portChoice_(*window.keepingControls().portChoice, *window.keepingControls().pathField),
+      marks_(window.widget()),
       record_(window.statusLine(), *window.keepingControls().record),
       hangUp_([this] { showPortState(); }) {
   controller_.endProgram = [] { QCoreApplication::quit(); };
@@ -169,13 +171,17 @@ void ConsoleSession::open() {
       [this] {
         controller_.open();
         portPath_ = SearchedPath();
+        configuration_.clear();
         closedByOperator_ = false;
         goneRecorded_ = false;
         silent_ = false;
       },
       [] { return "Opening " + SearchedPath() + "; waiting for the controller to answer the on-line byte EE…"; });
   if (!ran) return;
-  if (fileDescriptor >= 0 && IsNetworkAddress(portPath_)) portChoice_.remember(portPath_);
+  // On line, the window went back to its start values for the controller
+  // now attached.
+  if (fileDescriptor >= 0 && portHealth.onLine) marks_.forget();
+  if (fileDescriptor >= 0 && (IsNetworkAddress(portPath_) || IsPortLink(portPath_))) portChoice_.remember(portPath_);
   // The field's words alone do not say what failed: the record keeps the
   // status line's explanation beside them.
   const bool checkFailed = fileDescriptor >= 0 && !portHealth.onLine;
@@ -188,9 +194,11 @@ void ConsoleSession::send() { runSend(); }
 
 bool ConsoleSession::runSend() {
   ChangesBefore before;
+  std::string readOtherwise;
   const bool ran = runAction(
       [&] {
         before = TakeChangesBefore(controller_);
+        readOtherwise = NumberFieldsReadOtherwise(consoleWindow_.widget());
         portHealth.sendingLength = 0;
         controller_.communicate();
       },
@@ -211,18 +219,37 @@ bool ConsoleSession::runSend() {
   // What the cycle added, as it added it: a Send costs the same however long
   // the views have grown.
   const CycleFacts& added = LastCycle();
+  const CycleSending sending = SortChanges(before, sent, LastCommandWasSetting());
+  takeMarks(before, sending);
   // A cycle that found no change adds only the separator to the log.
   const bool nothingChanged = added.log == kSeparator && lineExchange.sendFailure == SendFailure::kNone;
   if (exitAfterCheck_) {
     statusLine_.showMessage(kEndsAfterCheck);
   } else {
-    statusLine_.showMessage(nothingChanged
-                                ? kNothingChanged
-                                : CycleMessage(UnsentMessage(UnsentControls(before, sent, LastCommandWasSetting()))));
+    // A Send that changed nothing names what the window shows unsent.
+    std::string said = marks_.reminder();
+    if (!nothingChanged) {
+      said = CycleMessage(sent ? UnsentMessage(sending.unsent) : std::string());
+    } else if (said.empty()) {
+      said = kNothingChanged;
+    }
+    // What a number field read as comes first: the field shows the
+    // remembered value again.
+    statusLine_.showMessage(readOtherwise.empty() ? said : readOtherwise + ". " + said);
   }
   if (checkCycles_ >= 0) record_.event("check cycle " + std::to_string(++checkCycles_));
   record_.cycle(CycleEntryOf(added.log, added.status));
   return true;
+}
+
+// The cycle remembered the window's values unless the controller did not
+// answer; a status reply set them from the controller.
+void ConsoleSession::takeMarks(const ChangesBefore& before, const CycleSending& sending) {
+  const CycleFacts& cycle = LastCycle();
+  if (cycle.end != CycleEnd::kReplied && cycle.end != CycleEnd::kNothingSent) return;
+  marks_.afterCycle(before, sending);
+  constexpr unsigned char kStatusReply = 0xCC;
+  if (cycle.end == CycleEnd::kReplied && cycle.reply[0] == kStatusReply && !cycle.cutShort) marks_.statusReply();
 }
 
 void ConsoleSession::requestExit() {
@@ -278,14 +305,22 @@ void ConsoleSession::saveLog() {
   const QString path = QFileDialog::getSaveFileName(&consoleWindow_.widget(), QStringLiteral("Save Log"), defaultPath,
                                                     QStringLiteral("Text files (*.txt);;All files (*)"));
   if (path.isEmpty()) return;
+  const std::string failure =
+      WriteSavedLog(path, savedLogHeader(), consoleWindow_.logText(), consoleWindow_.statusText());
+  statusLine_.showMessage(failure.empty() ? "The log was saved in " + path.toStdString() + "." : failure);
+}
+
+// What the window learnt of the controller behind the port open now: an Open
+// forgets the variant and the configuration of the one before.
+SavedLogHeader ConsoleSession::savedLogHeader() const {
   SavedLogHeader header;
   header.when = QDateTime::currentDateTime();
-  if (fileDescriptor >= 0) header.port = portPath_;
+  header.programVersion = std::string("korvel-console ") + kKorvelVersion;
+  if (fileDescriptor < 0) return header;
+  header.port = portPath_;
   if (itype != kUnknown) header.variant = VariantName(itype);
   header.configuration = configuration_;
-  header.programVersion = std::string("korvel-console ") + kKorvelVersion;
-  const std::string failure = WriteSavedLog(path, header, consoleWindow_.logText(), consoleWindow_.statusText());
-  statusLine_.showMessage(failure.empty() ? "The log was saved in " + path.toStdString() + "." : failure);
+  return header;
 }
 
 // Only the views are emptied: the session record already holds what they

@@ -18,6 +18,8 @@
 #include "busy_window.h"
 #include "hang_up_watch.h"
 #include "port_choice.h"
+#include "saved_log.h"
+#include "unsent_marks.h"
 #include "window_record.h"
 
 class CheckDialog;
@@ -69,8 +71,12 @@ class ConsoleSession : public QObject {
   void openCheck();
   CheckDialog* checkDialog() const;
   CheckMemory& checkMemory() { return checkMemory_; }
-  // The last configuration reply's text; empty when none came.
+  const UnsentMarks& unsentMarks() const { return marks_; }
+  // The last configuration reply's text since the port was opened; empty
+  // when none came.
   const std::string& configuration() const { return configuration_; }
+  // Save Log's header: the port open now and what its controller told.
+  SavedLogHeader savedLogHeader() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,6 +102,7 @@ class ConsoleSession : public QObject {
   bool runAction(const std::function<void()>& action, std::function<std::string()> waiting);
   void showPortState();
   void takeConfiguration();
+  void takeMarks(const ChangesBefore& before, const CycleSending& sending);
 
   TessaroController& controller_;
   ConsoleWindow& consoleWindow_;
@@ -104,6 +111,7 @@ class ConsoleSession : public QObject {
   BusyWindow busy_;
   ActionGate gate_;
   PortChoice portChoice_;
+  UnsentMarks marks_;
   WindowRecord record_;
   HangUpWatch hangUp_;
   std::string portPath_;

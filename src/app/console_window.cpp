@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSizePolicy>
-#include <QStatusBar>
 #include <QWidget>
 
 #include "number_fields.h"
@@ -76,7 +75,7 @@ void BindAll(const Binding<Widget, Outlet> (&bindings)[N], const Form& form, Tes
 
 ConsoleWindow::ConsoleWindow() : widget_(std::make_unique<QWidget>()), form_(std::make_unique<Form>()) {
   form_->setupUi(widget_.get());
-  statusLine_ = std::make_unique<StatusLine>(*form_->statusLine);
+  statusLine_ = std::make_unique<StatusLine>(*form_->portState, *form_->statusMessage);
   SetUpNumberFields(*widget_);
   // Found by assistive technology under their names, as the outlets are.
   for (QWidget* control : {static_cast<QWidget*>(form_->portChoice), static_cast<QWidget*>(form_->saveLogButton),

@@ -3,20 +3,25 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QWidget>
+
+#include "capture.h"
+#include "int_value.h"
 
 namespace {
 
-// Nine digits always fit a 32-bit value; the commands refuse what is too
-// large for the controller.
-const QString kDigits = QStringLiteral("[0-9]{0,9}");
 // The frame and the text margins of a line edit beside its text.
 constexpr int kFieldMargin = 16;
 
-QRegularExpression Pattern(const NumberField& field) {
-  if (!field.continuous) return QRegularExpression(kDigits);
-  return QRegularExpression(kDigits + "|continuous", QRegularExpression::CaseInsensitiveOption);
+// Spaces around a signed decimal number: what the commands read whole.
+bool IsWholeNumber(const QString& text) {
+  static const QRegularExpression number(QStringLiteral(R"(^\s*[+-]?[0-9]+\s*$)"));
+  return text.trimmed().isEmpty() || number.match(text).hasMatch();
+}
+
+bool ReadsWhole(const NumberField& field, const QString& text) {
+  if (field.continuous && text.toLower() == QString::fromUtf8(kContinuousWord)) return true;
+  return IsWholeNumber(text);
 }
 
 }  // namespace
@@ -25,11 +30,21 @@ void SetUpNumberFields(QWidget& window) {
   for (const NumberField& number : kNumberFields) {
     auto* field = window.findChild<QLineEdit*>(number.name);
     if (field == nullptr) continue;
-    // A partial match ("cont") is let through while typing.
-    field->setValidator(new QRegularExpressionValidator(Pattern(number), field));
     field->setPlaceholderText(QString::fromUtf8(number.range));
     field->setToolTip(QString::fromUtf8(number.about));
     const QFontMetrics metrics(field->font());
     field->setMinimumWidth(metrics.horizontalAdvance(field->placeholderText()) + kFieldMargin);
   }
+}
+
+std::string NumberFieldsReadOtherwise(const QWidget& window) {
+  std::string said;
+  for (const NumberField& number : kNumberFields) {
+    const auto* field = window.findChild<const QLineEdit*>(number.name);
+    if (field == nullptr || field->isHidden() || ReadsWhole(number, field->text())) continue;
+    const std::string text = field->text().toStdString();
+    said += (said.empty() ? "" : ", ") + std::string(number.label) + " \"" + text + "\" reads as " +
+            std::to_string(intValue(text));
+  }
+  return said;
 }

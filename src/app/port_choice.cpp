@@ -9,10 +9,12 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 
 #include "diagnostics.h"
 #include "emulator_announcements.h"
+#include "network_address.h"
 
 namespace {
 
@@ -25,7 +27,27 @@ bool OpensPopup(const QEvent* event) {
   return (key->modifiers() & Qt::AltModifier) && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up);
 }
 
+// A path opened in the window that a search does not give: a network
+// address, or a symbolic link to a port, which is told with what it leads
+// to while it leads anywhere. Empty: no longer there.
+std::string OpenedPortText(const std::string& opened, const std::vector<ListedPort>& ports) {
+  if (IsNetworkAddress(opened)) return "network port";
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(opened, error);
+  if (error) return {};
+  std::string text = "link to " + target.string();
+  for (const ListedPort& port : ports) {
+    if (port.service.calloutDevice == target.string()) text += ", " + PortKindText(port);
+  }
+  return text;
+}
+
 }  // namespace
+
+bool IsPortLink(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_symlink(path, error);
+}
 
 PortChoice::PortChoice(QComboBox& choice, QLineEdit& pathField, Lister lister, std::vector<WatchedFolder> folders)
     : choice_(choice), pathField_(pathField), lister_(std::move(lister)), watch_(std::move(folders)) {
@@ -111,13 +133,16 @@ void PortChoice::list() {
   ++listings_;
   std::vector<std::string> entries;
   std::vector<std::string> paths;
-  for (const ListedPort& port : lister_()) {
+  const std::vector<ListedPort> ports = lister_();
+  for (const ListedPort& port : ports) {
     if (!port.service.calloutDevice) continue;
     entries.push_back(PortEntryText(port));
     paths.push_back(*port.service.calloutDevice);
   }
   for (const std::string& address : addresses_) {
-    entries.push_back(address + "  —  network port");
+    const std::string what = OpenedPortText(address, ports);
+    if (what.empty()) continue;
+    entries.push_back(address + "  —  " + what);
     paths.push_back(address);
   }
   if (entries == entries_) return;

@@ -50,8 +50,9 @@ class PortChoice : public QObject {
   // The action has ended: what was noticed meanwhile is listed now.
   void release();
 
-  // A network address opened in the window: listed after the local ports
-  // for the rest of the session (no search ever finds one).
+  // A network address, or a symbolic link to a port, opened in the window:
+  // listed under that name after the ports a search finds, for the rest of
+  // the session (no search ever gives one); a link while it leads to a port.
   void remember(const std::string& address);
 
   // How many times the ports were listed.
@@ -82,6 +83,9 @@ class PortChoice : public QObject {
   bool due_ = false;  // a listing was put off
   int listings_ = 0;
 };
+
+// Whether path is a symbolic link, whatever it leads to.
+bool IsPortLink(const std::string& path);
 
 // "<path>  <what it is>", as the drop-down shows a port.
 std::string PortEntryText(const ListedPort& port);

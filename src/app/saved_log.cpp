@@ -16,7 +16,7 @@ std::string OrNone(const std::string& text, const char* none) { return text.empt
 std::string SavedLogText(const SavedLogHeader& header, const std::string& log, const std::string& status) {
   const std::string when = header.when.toString(Qt::ISODate).toStdString();
   return header.programVersion + " log, saved " + when + "\nPort: " + OrNone(header.port, "none open") +
-         "\nController: " + OrNone(header.variant, "not known yet (no status reply)") +
+         "\nController: " + OrNone(header.variant, "not identified") +
          "\nConfiguration: " + OrNone(header.configuration, "not queried") + "\n\nLog\n" + Lines(log) +
          "\nStatus\n" + Lines(status);
 }

@@ -13,8 +13,8 @@
 struct SavedLogHeader {
   QDateTime when;
   std::string port;           // empty: none open
-  std::string variant;        // the controller's variant as the last status reply named it
-  std::string configuration;  // the last configuration reply's text; empty: not queried
+  std::string variant;        // the open controller's variant; empty: not identified
+  std::string configuration;  // its last configuration reply's text; empty: not queried
   std::string programVersion;  // "korvel-console 1.0.0"
 };
 

@@ -1,23 +1,9 @@
 #include "status_line.h"
 
 #include <QLabel>
-#include <QSizePolicy>
-#include <QStatusBar>
 #include <QString>
 
 namespace {
-
-// A text longer than the window is cut, never widens the window: the full
-// text is the label's tool tip.
-QLabel& AddLabel(QStatusBar& bar, const char* name, int stretch) {
-  auto* label = new QLabel(&bar);
-  label->setObjectName(name);
-  label->setAccessibleDescription(name);
-  label->setTextFormat(Qt::PlainText);
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  bar.addWidget(label, stretch);
-  return *label;
-}
 
 void Show(QLabel& label, const std::string& text) {
   const QString shown = QString::fromStdString(text);
@@ -27,8 +13,7 @@ void Show(QLabel& label, const std::string& text) {
 
 }  // namespace
 
-StatusLine::StatusLine(QStatusBar& bar)
-    : portState_(AddLabel(bar, "portState", 3)), message_(AddLabel(bar, "statusMessage", 2)) {}
+StatusLine::StatusLine(QLabel& portState, QLabel& message) : portState_(portState), message_(message) {}
 
 void StatusLine::showPortState(const std::string& text) { Show(portState_, text); }
 

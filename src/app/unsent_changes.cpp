@@ -6,15 +6,27 @@
 
 namespace {
 
-// The controls as the window labels them, in the order of the captured values.
-constexpr const char* kWheelNames[kWheelFields] = {
-    "wheel A filter", "wheel A speed", "wheel B filter", "wheel B speed", "wheel C filter", "wheel C speed",
+struct ValueControl {
+  const char* outlet;
+  const char* name;
 };
-constexpr const char* kSettingNames[kSettingFields] = {
-    "general command", "shutter A state", "shutter A mode", "shutter B state", "shutter B mode",
-    "shutter A steps", "shutter B steps", "repeat number",  "hours",           "minutes",
-    "seconds",         "milliseconds",    "tenths of ms",   "timer type",
+
+// The controls in the order of the captured values.
+constexpr ValueControl kWheelControls[kWheelFields] = {
+    {"filterA", "wheel A filter"}, {"speedA", "wheel A speed"}, {"filterB", "wheel B filter"},
+    {"speedB", "wheel B speed"},   {"filterC", "wheel C filter"}, {"speedC", "wheel C speed"},
 };
+constexpr ValueControl kSettingControls[kSettingFields] = {
+    {"otherCommand", "general command"},  {"shutterAstatus", "shutter A state"}, {"shutterAmode", "shutter A mode"},
+    {"shutterBstatus", "shutter B state"}, {"shutterBmode", "shutter B mode"},    {"shutterAsteps", "shutter A steps"},
+    {"shutterBsteps", "shutter B steps"}, {"repeatNumber", "repeat number"},     {"tHour", "hours"},
+    {"tMinute", "minutes"},               {"tSecond", "seconds"},                {"tMsecond", "milliseconds"},
+    {"tTenthmsecond", "tenths of ms"},    {"timerType", "timer type"},
+};
+
+const ValueControl& ControlOf(ValueRef value) {
+  return value.wheel ? kWheelControls[value.index] : kSettingControls[value.index];
+}
 
 template <std::size_t N>
 int FirstChanged(const int32_t (&now)[N], const int32_t (&remembered)[N]) {
@@ -33,9 +45,9 @@ constexpr int32_t kTriadBatchEntry = 9;
 bool IsTimeField(int i) { return i >= kTHour && i <= kTTenthmsecond; }
 
 // Whether the command chosen by the change of sentSetting also carried
-// setting i: a mode with its steps, a time with all its fields, a timer
-// switch with the time fields, a Triad's combined or batch command with the
-// shutter states.
+// setting i: a mode with its steps, a timer command with all the time fields
+// and the timer type, a Triad's combined or batch command with the shutter
+// states.
 bool CarriesSetting(int sentSetting, int32_t entry, int i) {
   switch (sentSetting) {
     case kShutterAmode:
@@ -50,23 +62,28 @@ bool CarriesSetting(int sentSetting, int32_t entry, int i) {
       return itype == kTriad && (entry == kTriadCombinedEntry || entry == kTriadBatchEntry) &&
              (i == kShutterAstatus || i == kShutterBstatus);
     default:
-      return IsTimeField(sentSetting) && IsTimeField(i);
+      return i == sentSetting || (IsTimeField(sentSetting) && (IsTimeField(i) || i == kTimerType));
   }
 }
 
-bool CarriesWheel(int sentSetting, int32_t entry, int w) {
+// A wheel's command byte holds its filter and its speed; a Triad's combined
+// command holds wheels A and B, its batch every wheel.
+bool CarriesWheel(int sentSetting, int sentWheel, int32_t entry, int w) {
+  if (sentWheel >= 0) return w / 2 == sentWheel / 2;
   if (sentSetting != kOtherCommand || itype != kTriad) return false;
   return entry == kTriadBatchEntry || (entry == kTriadCombinedEntry && w < kFilterC);
 }
 
-// Changed before the cycle, not carried by the command sent, and remembered
-// as the operator set it.
 template <std::size_t N, typename Carried>
-void Collect(const int32_t (&before)[N], const int32_t (&rememberedBefore)[N], const int32_t (&rememberedNow)[N],
-             Carried carried, const char* const (&names)[N], std::vector<std::string>& out) {
+void Sort(bool wheel, const int32_t (&before)[N], const int32_t (&rememberedBefore)[N],
+          const int32_t (&rememberedNow)[N], Carried carried, CycleSending& out) {
   for (std::size_t i = 0; i < N; ++i) {
-    const bool changed = before[i] != rememberedBefore[i];
-    if (changed && !carried(static_cast<int>(i)) && rememberedNow[i] == before[i]) out.push_back(names[i]);
+    const ValueRef value{wheel, static_cast<int>(i)};
+    if (carried(value.index)) {
+      out.carried.push_back(value);
+    } else if (before[i] != rememberedBefore[i] && rememberedNow[i] == before[i]) {
+      out.unsent.push_back(value);
+    }
   }
 }
 
@@ -80,22 +97,35 @@ ChangesBefore TakeChangesBefore(const TessaroController& window) {
   return before;
 }
 
-std::vector<std::string> UnsentControls(const ChangesBefore& before, bool sent, bool fromSetting) {
-  std::vector<std::string> unsent;
-  if (!sent) return unsent;
-  const int sentSetting = fromSetting ? FirstChanged(before.capture.setting, before.remembered.setting) : -1;
-  const int sentWheel = fromSetting ? -1 : FirstChanged(before.capture.wheel, before.remembered.wheel);
-  const int32_t entry = before.capture.setting[kOtherCommand];
-  Collect(before.capture.wheel, before.remembered.wheel, icomm0,
-          [&](int w) { return w == sentWheel || CarriesWheel(sentSetting, entry, w); }, kWheelNames, unsent);
-  Collect(before.capture.setting, before.remembered.setting, scomm0,
-          [&](int i) { return i == sentSetting || CarriesSetting(sentSetting, entry, i); }, kSettingNames, unsent);
-  return unsent;
+int32_t& Remembered(ValueRef value) { return value.wheel ? icomm0[value.index] : scomm0[value.index]; }
+
+int32_t ValueIn(const Capture& capture, ValueRef value) {
+  return value.wheel ? capture.wheel[value.index] : capture.setting[value.index];
 }
 
-std::string UnsentMessage(const std::vector<std::string>& controls) {
-  if (controls.empty()) return {};
+const char* ControlName(ValueRef value) { return ControlOf(value).name; }
+
+const char* OutletName(ValueRef value) { return ControlOf(value).outlet; }
+
+CycleSending SortChanges(const ChangesBefore& before, bool sent, bool fromSetting) {
+  CycleSending sorted;
+  const int sentSetting = sent && fromSetting ? FirstChanged(before.capture.setting, before.remembered.setting) : -1;
+  const int sentWheel = sent && !fromSetting ? FirstChanged(before.capture.wheel, before.remembered.wheel) : -1;
+  const int32_t entry = before.capture.setting[kOtherCommand];
+  Sort(true, before.capture.wheel, before.remembered.wheel, icomm0,
+       [&](int w) { return CarriesWheel(sentSetting, sentWheel, entry, w); }, sorted);
+  // The general command list goes back to its first entry after every cycle:
+  // it never shows a value of its own.
+  Sort(false, before.capture.setting, before.remembered.setting, scomm0,
+       [&](int i) { return i == kOtherCommand || (sentSetting >= 0 && CarriesSetting(sentSetting, entry, i)); },
+       sorted);
+  std::erase(sorted.carried, ValueRef{false, kOtherCommand});
+  return sorted;
+}
+
+std::string UnsentMessage(const std::vector<ValueRef>& unsent) {
+  if (unsent.empty()) return {};
   std::string message = "Not sent (one command per Send): ";
-  for (std::size_t i = 0; i < controls.size(); ++i) message += (i == 0 ? "" : ", ") + controls[i];
+  for (std::size_t i = 0; i < unsent.size(); ++i) message += (i == 0 ? "" : ", ") + std::string(ControlName(unsent[i]));
   return message + "; the window shows them, the controller does not have them.";
 }

@@ -43,9 +43,14 @@ QJsonObject Timed(QJsonObject object, const CycleResult& cycle) {
 std::string PortJson(const ListedPort& port, bool picked) {
   const QJsonValue path = port.service.calloutDevice ? QJsonValue(QString::fromStdString(*port.service.calloutDevice))
                                                      : QJsonValue();
+  const auto orNull = [](const std::string& text) {
+    return text.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(text));
+  };
   return Line({{"path", path},
                {"kind", QString::fromStdString(PortKindText(port))},
                {"group", GroupName(port.group)},
+               {"variant", orNull(port.variant)},
+               {"link", orNull(port.link)},
                {"picked", picked}});
 }
 

@@ -22,9 +22,12 @@
 
 namespace {
 
-// An announcement is the device path and a line end; a longer path would not
-// fit the console's path buffer anyway.
-constexpr off_t kMaxAnnouncementSize = static_cast<off_t>(kPathSize);
+// An announcement is the device path, a variant line and a link line, each
+// with its line end; a longer path would not fit the console's path buffer
+// anyway.
+constexpr std::string_view kVariantKey = "variant ";
+constexpr std::string_view kLinkKey = "link ";
+constexpr off_t kMaxAnnouncementSize = static_cast<off_t>(3 * kPathSize);
 // Names are "<pid>-<sequence>"; one left by an ended process of the same pid
 // is skipped, a few times at most.
 constexpr int kNameAttempts = 8;
@@ -100,15 +103,52 @@ bool IsCharacterDevice(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
 }
 
-// The one absolute path line an announcement holds, as AnnounceEmulator
-// writes it; nothing when the file says anything else.
-std::optional<std::string> AnnouncedPath(int file) {
-  char text[kPathSize];
+bool IsAbsolutePath(std::string_view path) {
+  return path.size() > 1 && path.size() < kPathSize && path[0] == '/' && path.find('\0') == std::string_view::npos;
+}
+
+// The shown name of a variant word; empty for a word of no variant.
+std::string ShownVariant(std::string_view word) {
+  for (const AnnouncedVariant& variant : kAnnouncedVariants) {
+    if (word == variant.word) return variant.shown;
+  }
+  return {};
+}
+
+// A line after the path: a lower-case key word, a space and its value. A
+// file with any other line is no announcement (a user's notes, say).
+bool IsDetailLine(std::string_view line) {
+  const std::size_t space = line.find(' ');
+  if (space == 0 || space == std::string_view::npos) return false;
+  return std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(space),
+                     [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// Takes one line after the path: a variant or a link; a line of another key
+// is of a later kind and passed over.
+void TakeDetail(std::string_view line, EmulatorAnnouncement& announcement) {
+  if (line.starts_with(kVariantKey)) announcement.variant = ShownVariant(line.substr(kVariantKey.size()));
+  const std::string_view link = line.starts_with(kLinkKey) ? line.substr(kLinkKey.size()) : std::string_view();
+  if (IsAbsolutePath(link)) announcement.link = std::string(link);
+}
+
+// What an announcement holds, as AnnounceEmulator writes it: whole lines, an
+// absolute path on the first; nothing when the file says anything else.
+std::optional<EmulatorAnnouncement> ReadAnnouncedText(int file) {
+  char text[kMaxAnnouncementSize];
   const ssize_t got = pread(file, text, sizeof text, 0);
-  if (got < 2 || text[got - 1] != '\n' || text[0] != '/') return std::nullopt;
-  const std::string path(text, static_cast<std::size_t>(got - 1));
-  if (path.find_first_of(std::string("\n\0", 2)) != std::string::npos) return std::nullopt;
-  return path;
+  if (got < 2 || text[got - 1] != '\n') return std::nullopt;
+  std::string_view rest(text, static_cast<std::size_t>(got));
+  const std::size_t end = rest.find('\n');
+  if (!IsAbsolutePath(rest.substr(0, end))) return std::nullopt;
+  EmulatorAnnouncement announcement{std::string(rest.substr(0, end)), {}, {}};
+  for (rest.remove_prefix(end + 1); !rest.empty();) {
+    const std::size_t lineEnd = rest.find('\n');
+    if (!IsDetailLine(rest.substr(0, lineEnd))) return std::nullopt;
+    TakeDetail(rest.substr(0, lineEnd), announcement);
+    rest.remove_prefix(lineEnd + 1);
+  }
+  return announcement;
 }
 
 enum class Standing { kRunning, kEnded, kUnusable };
@@ -119,25 +159,38 @@ enum class Standing { kRunning, kEnded, kUnusable };
 // folder, the user's notes under any name, is unusable and never opened. An
 // empty file is unusable, never ended: it may be one being made, whose lock
 // and text come next.
-Standing Examine(int dir, const char* name, OwnedFd& file, std::string& path) {
+Standing Examine(int dir, const char* name, OwnedFd& file, EmulatorAnnouncement& announced) {
   if (!HasAnnouncementName(name)) return Standing::kUnusable;
   struct stat status {};
   if (fstatat(dir, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !IsOwnRegularFile(status)) return Standing::kUnusable;
   file = OwnedFd(openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.valid() || fstat(file.get(), &status) != 0 || !IsOwnRegularFile(status)) return Standing::kUnusable;
-  std::optional<std::string> announced = AnnouncedPath(file.get());
-  if (!announced) return Standing::kUnusable;
-  path = std::move(*announced);
+  std::optional<EmulatorAnnouncement> text = ReadAnnouncedText(file.get());
+  if (!text) return Standing::kUnusable;
+  announced = std::move(*text);
   return HeldByARunningEmulator(file.get()) ? Standing::kRunning : Standing::kEnded;
 }
 
-// The device path in one announcement whose maker still runs, naming a
-// character device.
-std::optional<std::string> ReadAnnouncement(int dir, const char* name) {
+// Whether link is a symbolic link that leads to the device.
+bool LinksTo(const std::string& link, const std::string& device) {
+  struct stat status {};
+  if (lstat(link.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return false;
+  struct stat linked {};
+  struct stat target {};
+  return stat(link.c_str(), &linked) == 0 && stat(device.c_str(), &target) == 0 && linked.st_dev == target.st_dev &&
+         linked.st_ino == target.st_ino;
+}
+
+// One announcement whose maker still runs, naming a character device; its
+// link only while it leads there.
+std::optional<EmulatorAnnouncement> ReadAnnouncement(int dir, const char* name) {
   OwnedFd file;
-  std::string path;
-  if (Examine(dir, name, file, path) != Standing::kRunning || !IsCharacterDevice(path)) return std::nullopt;
-  return path;
+  EmulatorAnnouncement announced;
+  if (Examine(dir, name, file, announced) != Standing::kRunning || !IsCharacterDevice(announced.devicePath)) {
+    return std::nullopt;
+  }
+  if (!announced.link.empty() && !LinksTo(announced.link, announced.devicePath)) announced.link.clear();
+  return announced;
 }
 
 // Calls visit with the name of every entry of the directory but the hidden.
@@ -178,12 +231,19 @@ std::string EmulatorAnnouncementDir() {
 }
 
 std::string AnnounceEmulator(const std::string& devicePath, std::string* whyNot) {
-  // What the readers take: an absolute path on one line that fits their buffer.
-  const std::string line = devicePath + '\n';
-  if (devicePath.rfind('/', 0) != 0 || devicePath.find('\n') != std::string::npos ||
-      line.size() > static_cast<std::size_t>(kMaxAnnouncementSize)) {
+  return AnnounceEmulator(devicePath, {}, {}, whyNot);
+}
+
+std::string AnnounceEmulator(const std::string& devicePath, const std::string& variantWord, const std::string& link,
+                             std::string* whyNot) {
+  // What the readers take: an absolute path on one line that fits their
+  // buffer; a link that does not is left out.
+  std::string line = devicePath + '\n';
+  if (!IsAbsolutePath(devicePath) || devicePath.find('\n') != std::string::npos) {
     return Refuse(whyNot, "the device path " + devicePath + " cannot be announced");
   }
+  if (!ShownVariant(variantWord).empty()) line += std::string(kVariantKey) + variantWord + '\n';
+  if (IsAbsolutePath(link) && link.find('\n') == std::string::npos) line += std::string(kLinkKey) + link + '\n';
   const std::string dirPath = EmulatorAnnouncementDir();
   AnnouncementDir dir = OpenAnnouncementDir(dirPath, true);
   if (!dir.fd.valid()) return Refuse(whyNot, "directory " + dirPath + ": " + dir.problem);
@@ -211,16 +271,24 @@ void WithdrawEmulator(const std::string& announcement) {
   held.erase(found);
 }
 
-std::vector<std::string> AnnouncedEmulators() {
+std::vector<EmulatorAnnouncement> AnnouncedEmulatorPorts() {
   const std::string dirPath = EmulatorAnnouncementDir();
   const AnnouncementDir dir = OpenAnnouncementDir(dirPath, false);
   TellRefusal(dirPath, dir);
   if (!dir.fd.valid()) return {};
-  std::vector<std::string> paths;
+  std::vector<EmulatorAnnouncement> ports;
   ForEachEntry(dir.fd.get(), [&](const char* name) {
-    if (auto path = ReadAnnouncement(dir.fd.get(), name)) paths.push_back(std::move(*path));
+    if (auto port = ReadAnnouncement(dir.fd.get(), name)) ports.push_back(std::move(*port));
   });
-  std::sort(paths.begin(), paths.end());
+  std::sort(ports.begin(), ports.end(), [](const EmulatorAnnouncement& a, const EmulatorAnnouncement& b) {
+    return a.devicePath < b.devicePath;
+  });
+  return ports;
+}
+
+std::vector<std::string> AnnouncedEmulators() {
+  std::vector<std::string> paths;
+  for (EmulatorAnnouncement& port : AnnouncedEmulatorPorts()) paths.push_back(std::move(port.devicePath));
   return paths;
 }
 
@@ -230,11 +298,11 @@ void RemoveEndedAnnouncements() {
   if (!dir.fd.valid()) return;
   ForEachEntry(dir.fd.get(), [&](const char* name) {
     OwnedFd file;
-    std::string path;
+    EmulatorAnnouncement announced;
     // unlinkat removes the entry itself and never follows a link, and
     // Examine counts only regular files that read as an announcement. A name
     // is never used twice while its file exists, so no emulator can have
     // taken this one meanwhile.
-    if (Examine(dir.fd.get(), name, file, path) == Standing::kEnded) static_cast<void>(unlinkat(dir.fd.get(), name, 0));
+    if (Examine(dir.fd.get(), name, file, announced) == Standing::kEnded) static_cast<void>(unlinkat(dir.fd.get(), name, 0));
   });
 }

@@ -34,19 +34,30 @@ bool IsUsbAdapter(const QSerialPortInfo& port) {
   return port.hasVendorIdentifier() || name.startsWith("ttyUSB") || name.startsWith("ttyACM");
 }
 
-ListedPort Emulated(const std::string& path) {
+ListedPort Emulated(const EmulatorAnnouncement& announced) {
+  const std::string& path = announced.devicePath;
   const std::string prefix = "/dev/";
   std::string name = path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : path;
-  return {PortGroup::kEmulatedController, {name, path}, {}, {}, {}};
+  ListedPort port{PortGroup::kEmulatedController, {name, path}, {}, {}, {}, {}, {}};
+  port.variant = announced.variant;
+  port.link = announced.link;
+  return port;
+}
+
+std::string EmulatedText(const ListedPort& port) {
+  std::string text = "emulated " + (port.variant.empty() ? std::string() : port.variant + " ") + "controller";
+  return port.link.empty() ? text : text + ", link " + port.link;
 }
 
 ListedPort System(const QSerialPortInfo& port) {
-  if (!IsUsbAdapter(port)) return {PortGroup::kOther, {Present(port.portName()), Present(port.systemLocation())}, {}, {}, {}};
+  if (!IsUsbAdapter(port)) return {PortGroup::kOther, {Present(port.portName()), Present(port.systemLocation())}, {}, {}, {}, {}, {}};
   return {PortGroup::kUsbAdapter,
           {Present(port.portName()), Present(port.systemLocation())},
           port.manufacturer().simplified().toStdString(),
           port.description().simplified().toStdString(),
-          port.serialNumber().simplified().toStdString()};
+          port.serialNumber().simplified().toStdString(),
+          {},
+          {}};
 }
 
 std::string UsbAdapterText(const ListedPort& port) {
@@ -80,7 +91,7 @@ std::string PortKindText(const ListedPort& port) {
     case PortGroup::kUsbAdapter:
       return UsbAdapterText(port);
     case PortGroup::kEmulatedController:
-      return "emulated controller";
+      return EmulatedText(port);
     default:
       return "serial port";
   }
@@ -89,7 +100,7 @@ std::string PortKindText(const ListedPort& port) {
 std::vector<ListedPort> ListPorts() {
   std::vector<ListedPort> ports;
   for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) ports.push_back(System(port));
-  for (const std::string& path : AnnouncedEmulators()) ports.push_back(Emulated(path));
+  for (const EmulatorAnnouncement& announced : AnnouncedEmulatorPorts()) ports.push_back(Emulated(announced));
   Arrange(ports);
   return ports;
 }

@@ -37,11 +37,16 @@ struct ListedPort {
   std::string maker;
   std::string product;
   std::string serialNumber;
+  // An emulated controller's variant ("Triad") and the symbolic link made to
+  // its device, as its announcement names them; empty when it names none.
+  std::string variant;
+  std::string link;
 };
 
 // What the port is, as the window's port list and korvel-ctl's ports show it:
 // "USB serial adapter: <maker> <product>, serial number <n>" (the parts the
-// system reports), "emulated controller" or "serial port".
+// system reports), "emulated Triad controller, link /home/ana/triad" (the
+// parts its announcement names) or "serial port".
 std::string PortKindText(const ListedPort& port);
 
 // The ports group by group, each group in order of path.

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The README's picture of the console: an emulated Triad, searched, opened
-and asked for its status with the session record kept, in a window under
-Xvfb, with the list of ports found open; the window alone, as a PNG. With
+and asked for its status with the session record kept, then a change of
+wheel B left unsent (marked, and named on the status line), in a window
+under Xvfb, with the list of ports found open; the window alone, as a PNG. With
 --smallest, a second picture of the window at its smallest size. The session
 record is left in the record file.
 
@@ -16,7 +17,7 @@ import time
 # No cache files in the source tree.
 sys.dont_write_bytecode = True
 import real_window_test as flow  # noqa: E402
-from desktop_session import Atspi, Desktop, require_packages, run_main
+from desktop_session import Atspi, Desktop, require_packages, run_main, wait_until
 
 
 def main():
@@ -34,6 +35,15 @@ def main():
         run.start('--log', os.path.abspath(args.record))
         flow.search_and_open(run)
         flow.status_query(run)
+        # Shutter A and wheel B changed for one Send: the shutter's command
+        # goes, wheel B stays marked, and the Send after names it.
+        run.choose('shutterAstatus', 1, 'Open')
+        run.choose('filterB', 3, 'Filter 3')
+        run.press('Send')
+        wait_until(lambda: run.log_cycles() == 2, 10, 'the shutter command to end')
+        run.press('Send')
+        message = run.widget('statusMessage')
+        wait_until(lambda: message.get_name().startswith('wheel B shows filter 3'), 5, 'the status line to name wheel B')
         desktop.click(run.widget('portChoice'))
         # The list's pop-up is drawn after the click returns.
         time.sleep(1)

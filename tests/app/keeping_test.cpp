@@ -106,6 +106,36 @@ TEST_F(PortListTest, FollowsAnEmulatorThatStartsAndEndsAndPickingFillsThePathFie
   WithdrawEmulator(secondAnnouncement);
 }
 
+// Emulators of two variants, one with a link to its device: each entry
+// names its variant, and its link while that leads to the device. A port
+// opened by a link is listed under the link's name.
+TEST_F(PortListTest, EmulatorsAreNamedByTheirVariantAndLinkAndAnOpenedLinkIsListed) {
+  PtyPeer mono;
+  const std::string links = TempDir();
+  ASSERT_FALSE(links.empty());
+  const std::string link = links + "/duo";
+  ASSERT_EQ(symlink(port.path().c_str(), link.c_str()), 0);
+  const std::string monoEntry = mono.path() + "  —  emulated Mono controller";
+  const std::string duoEntry = port.path() + "  —  emulated Duo shutter/shutter controller, link " + link;
+  const std::string monoAnnouncement = AnnounceEmulator(mono.path(), "mono", "");
+  const std::string duoAnnouncement = AnnounceEmulator(port.path(), "duo-shutter-shutter", link);
+  ASSERT_FALSE(monoAnnouncement.empty());
+  ASSERT_FALSE(duoAnnouncement.empty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Listed(monoEntry) && Listed(duoEntry); }, 1000))
+      << testing::PrintToString(Entries(List()));
+
+  PathField().setText(QString::fromStdString(link));
+  CannedReply onLine(port, 1, {0xEE, 0x0D});
+  window.buttons().open->click();
+  ASSERT_EQ(onLine.Received(), Bytes{0xEE});
+  const std::string linkEntry = link + "  —  link to " + port.path() + ", emulated Duo shutter/shutter controller, link " + link;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Listed(linkEntry); }, 1000)) << testing::PrintToString(Entries(List()));
+
+  WithdrawEmulator(monoAnnouncement);
+  WithdrawEmulator(duoAnnouncement);
+  std::filesystem::remove_all(links);
+}
+
 // An emulator that starts while a command waits for its slow reply is not
 // listed during the wait, though the window handles its events then; the
 // list takes it as soon as the cycle has ended.
@@ -170,7 +200,7 @@ TEST(SavedLog, WritesBothViewsExactlyAndReplacesTheFileWhole) {
   const std::string none = SavedLogText({header.when, "", "", "", header.programVersion}, log, status);
   EXPECT_EQ(none.substr(0, none.find("\n\nLog\n")),
             saved + "\nPort: none open\n"
-            "Controller: not known yet (no status reply)\nConfiguration: not queried");
+            "Controller: not identified\nConfiguration: not queried");
 
   const std::string missing = dir + "/gone/log.txt";
   const std::string failure = WriteSavedLog(QString::fromStdString(missing), header, log, status);

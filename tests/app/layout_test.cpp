@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTest>
 #include <QWidget>
 
@@ -191,11 +190,10 @@ std::vector<QWidget*> VisibleControls(QWidget& top) {
     const bool control = qobject_cast<QComboBox*>(widget) || qobject_cast<QLabel*>(widget) ||
                          qobject_cast<QLineEdit*>(widget) || qobject_cast<QPushButton*>(widget) ||
                          qobject_cast<QPlainTextEdit*>(widget);
-    // Parts of other controls (a list's pop-up, the status line's texts) are
-    // not placed by the window's layout.
+    // Parts of other controls (a list's pop-up) are not placed by the
+    // window's layout.
     const QWidget* parent = widget->parentWidget();
-    const bool part = parent != &top && (qobject_cast<const QComboBox*>(parent) ||
-                                         qobject_cast<const QStatusBar*>(parent) || !parent->isVisible());
+    const bool part = parent != &top && (qobject_cast<const QComboBox*>(parent) || !parent->isVisible());
     if (control && !part && widget->isVisible()) controls.push_back(widget);
   }
   return controls;
@@ -281,6 +279,27 @@ TEST_F(LayoutTest, TabWalksTheControlsInTheOrderTheyStand) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
   EXPECT_EQ(walked, expected);
+  top.hide();
+}
+
+// The window opens at a size where a Triad's controls all show whole.
+TEST_F(LayoutTest, AtItsDefaultSizeATriadsWindowShowsEveryControlWhole) {
+  QWidget& top = window.widget();
+  const QSize opening = top.size();
+  Capture capture;
+  ReshapeWindow(kTriad, IdentifiedBy::kStatusReply, capture, controller);
+  top.show();
+  QApplication::processEvents();
+  EXPECT_EQ(top.size(), opening) << "the window grew for the Triad";
+  const QSize smallest = top.minimumSizeHint();
+  EXPECT_LE(smallest.width(), opening.width());
+  EXPECT_LE(smallest.height(), opening.height());
+  for (QWidget* control : VisibleControls(top)) {
+    SCOPED_TRACE(control->objectName().toStdString());
+    EXPECT_TRUE(top.rect().contains(Placed(control, top))) << "outside the window";
+    EXPECT_GE(control->width(), control->minimumSizeHint().width()) << "cut";
+    EXPECT_GE(control->height(), control->minimumSizeHint().height()) << "cut";
+  }
   top.hide();
 }
 

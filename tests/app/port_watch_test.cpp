@@ -107,7 +107,7 @@ class PortWatchTest : public ::testing::Test {
         [this] {
           std::vector<ListedPort> ports = PortChoice::ListPortsAfresh();
           for (const auto& entry : fs::directory_iterator(devices)) {
-            ports.push_back({PortGroup::kOther, {"node", entry.path().string()}, {}, {}, {}});
+            ports.push_back({PortGroup::kOther, {"node", entry.path().string()}, {}, {}, {}, {}, {}});
           }
           return ports;
         },

@@ -7,7 +7,8 @@ during a long wheel move that must not act afterwards; lists that take no
 typing; Enter that sends; and a second
 controller of another variant identified afresh after Open; a port picked
 from the list of ports found and the session record of its cycles, kept when
-the console is killed.
+the console is killed; a value left unsent named, and a step count and a
+repeat number refused.
 
 Usage: window_state_real_test.py --console PATH --probe PATH --artifacts DIR
 """
@@ -116,7 +117,7 @@ class Console:
     def pick_port(self, device):
         """Picks the device from the list of ports found, which offers it
         without a search; the path field then shows it."""
-        entry = device + '  —  emulated controller'
+        entry = device + '  —  emulated Triad controller'
         combo = self.widget('portChoice')
         # The list is refilled while ports come and go: the place of the entry
         # is taken from one read that a second read agreed with.
@@ -274,6 +275,79 @@ def two_variants_in_turn(desktop, args):
     mono.unplug()
 
 
+def type_into(console, field, text):
+    """Clicks into a number field and types text over what it shows."""
+    console.click(console.widget(field))
+    console.desktop.keys('ctrl+a', 'BackSpace')
+    console.desktop.xdotool('type', '--delay', '5', '--', text)
+    wait_until(lambda: console.text(field) == text, 5,
+               '%s to keep %r as typed (shows %r)' % (field, text, console.text(field)))
+
+
+def send_and_wait(console):
+    before = console.cycles()
+    console.press('Send')
+    wait_until(lambda: console.cycles() == before + 1, 10, 'the cycle to end')
+
+
+def unsent_value_and_refused_steps(desktop, args):
+    """Shutter A and wheel B changed for one Send: only the shutter's command
+    goes; the next Send names wheel B's filter 3 as shown but not sent, and a
+    status query brings back what the controller holds. "-5" typed into a
+    step field stays as typed; Send refuses it with the step-count message
+    and shows the steps sent before."""
+    probe = Probe(desktop, args.probe, 'triad')
+    console = Console(desktop, args.console)
+    console.open_port(probe.device)
+    console.wait_port_state(on_line(probe.device))
+    console.status_query()
+    message = console.widget('statusMessage')
+    console.choose('shutterAstatus', 1, 'Open')
+    console.choose('filterB', 3, 'Filter 3')
+    send_and_wait(console)
+    check('Not sent (one command per Send): wheel B filter' in message.get_name(),
+          'the unsent filter is not named: %r' % message.get_name())
+    send_and_wait(console)
+    reminder = 'wheel B shows filter 3, not sent: pick it again to send it'
+    wait_until(lambda: message.get_name() == reminder, 5,
+               'the Send with nothing else changed to name wheel B (says %r)' % message.get_name())
+    console.status_query()
+    check(console.widget('filterB').get_name() == 'Filter 0',
+          'after the status wheel B shows %r' % console.widget('filterB').get_name())
+
+    console.choose('shutterAmode', 2, 'Neutral density')
+    type_into(console, 'shutterAsteps', '20')
+    send_and_wait(console)
+    type_into(console, 'shutterAsteps', '-5')
+    send_and_wait(console)
+    log = console.text('receivedView')
+    check(log.endswith('** Invalid command **\nNeutral density steps\nmust be between 1-144.\n' + SEPARATOR),
+          'no step-count refusal:\n' + log[-300:])
+    check(console.text('shutterAsteps') == '20', 'the field shows %r' % console.text('shutterAsteps'))
+    console.exit()
+    probe.unplug()
+
+
+def refused_repeat_number(desktop, args):
+    """On a Mono, "-7" typed into the repeat number stays as typed; Send
+    refuses it and shows the repeat number sent before."""
+    probe = Probe(desktop, args.probe, 'mono')
+    console = Console(desktop, args.console)
+    console.open_port(probe.device)
+    console.wait_port_state(on_line(probe.device))
+    console.status_query()
+    type_into(console, 'repeatNumber', '300')
+    send_and_wait(console)
+    type_into(console, 'repeatNumber', '-7')
+    send_and_wait(console)
+    log = console.text('receivedView')
+    check(log.endswith('** Invalid command **\nRepeat number must be greater than 0.\n' + SEPARATOR),
+          'no repeat-number refusal:\n' + log[-300:])
+    check(console.text('repeatNumber') == '300', 'the field shows %r' % console.text('repeatNumber'))
+    console.exit()
+    probe.unplug()
+
+
 def session_record_and_kill(desktop, args):
     """A console started with --log: the operator picks the emulator from
     the list of ports, opens it and asks for the status with Enter three
@@ -313,7 +387,8 @@ def main():
     # bus it first met.
     with Desktop() as desktop:
         run_cases(desktop, args,
-                  (port_states_and_close, input_during_a_long_move, two_variants_in_turn, session_record_and_kill))
+                  (port_states_and_close, input_during_a_long_move, two_variants_in_turn, session_record_and_kill,
+                   unsent_value_and_refused_steps, refused_repeat_number))
     return 0
 
 

@@ -1,7 +1,7 @@
 // What the window tells the operator beside its fixed texts: the port's
 // state on the status line, a command under way, changes that were not sent;
 // and how it takes input: Close, lists without typing, number fields that
-// take only numbers, Enter that sends, input refused during a command.
+// keep what is typed, Enter that sends, input refused during a command.
 #include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -394,21 +394,38 @@ INSTANTIATE_TEST_SUITE_P(
                                 {0xBD, 0x03, 0xAA, 0xBE}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A status-line text wider than the window is cut where it shows and whole
-// one hover away, for the port's state as for any message.
-TEST_F(WindowStateTest, TextsTooLongForTheStatusLineAreWholeInTheirTooltips) {
-  const std::string path = "/nosuchdir/" + std::string(150, 'x') + "/log.txt";
-  EXPECT_FALSE(session->startRecord(path));
-  Find<QLineEdit>("searchField").setText(QString::fromStdString(path));
-  window.buttons().open->click();
-  QApplication::processEvents();
-  for (const char* name : {"statusMessage", "portState"}) {
+// A status-line text wider than the window wraps and shows whole at the
+// window's default size, for the port's state as for any message; the tool
+// tips hold the same texts.
+TEST_F(WindowStateTest, LongTextsOnTheStatusLineShowWhole) {
+  const auto expectWhole = [this](const char* name) {
     SCOPED_TRACE(name);
+    QApplication::processEvents();
     const QLabel& label = Find<QLabel>(name);
-    EXPECT_NE(label.text().toStdString().find(path), std::string::npos);
-    EXPECT_GT(label.fontMetrics().horizontalAdvance(label.text()), label.width()) << "the text is not cut here";
+    const QRect room = label.contentsRect();
+    ASSERT_GT(label.fontMetrics().horizontalAdvance(label.text()), room.width()) << "the text fits one line anyway";
+    const QRect needed = label.fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000),
+                                                          Qt::TextWordWrap | Qt::AlignLeft, label.text());
+    EXPECT_LE(needed.height(), room.height()) << "cut: " << label.text().toStdString();
     EXPECT_EQ(label.toolTip(), label.text());
+  };
+  ASSERT_NO_FATAL_FAILURE(OpenOnLine());
+  {
+    CannedReply shutter(port, 1, {0xAA, 0x0D});
+    controller.shutterAstatus->selectItemAtIndex(1);
+    controller.filterA->selectItemAtIndex(4);
+    controller.filterC->selectItemAtIndex(2);
+    controller.shutterBstatus->selectItemAtIndex(2);
+    controller.tHour->setStringValue("2");
+    controller.tMinute->setStringValue("30");
+    window.buttons().send->click();
+    ASSERT_EQ(shutter.Received(), Bytes{0xAA});
   }
+  expectWhole("statusMessage");
+  // No reply: the state line asks to check the controller.
+  controller.filterA->selectItemAtIndex(5);
+  window.buttons().send->click();
+  expectWhole("portState");
 }
 
 // Until a status reply names the controller now attached, the status line
@@ -565,21 +582,21 @@ TEST_F(WindowStateTest, EnterInTheCommandListOrAFieldSends) {
   EXPECT_EQ(Log(), "239       0xEF\n13         0xD\n" + std::string(40, '*') + "\n" + std::string(40, '*') + "\n");
 }
 
-TEST_F(WindowStateTest, NumberFieldsTakeOnlyWhatTheyCanMeanAndShowTheirRange) {
+// Whatever is typed stays in the field until Send: the commands refuse what
+// they cannot take, with their own messages.
+TEST_F(WindowStateTest, NumberFieldsKeepWhatIsTypedAndShowTheirRange) {
   const struct {
     const char* field;
     const char* typed;
-    const char* kept;
     const char* range;
   } cases[] = {
-      {"tHour", "1a2-", "12", "0–4"},
-      {"tMinute", " 59", "59", "0–59"},
-      {"shutterAsteps", "144", "144", "1–144"},
-      {"shutterBsteps", "x", "", "1–144"},
-      {"tMsecond", "9999999999", "999999999", "0–999"},
-      {"repeatNumber", "CONTinuous", "CONTinuous", "1–65000 or continuous"},
-      {"repeatNumber", "contx", "cont", "1–65000 or continuous"},
-      {"repeatNumber", "650017", "650017", "1–65000 or continuous"},
+      {"tHour", "1a2-", "0–4"},
+      {"tMinute", " 59", "0–59"},
+      {"shutterAsteps", "-5", "1–144"},
+      {"shutterBsteps", "x", "1–144"},
+      {"tMsecond", "9999999999", "0–999"},
+      {"repeatNumber", "CONTinuous", "1–65000 or continuous"},
+      {"repeatNumber", "-7", "1–65000 or continuous"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " typed " + c.typed);
@@ -587,7 +604,7 @@ TEST_F(WindowStateTest, NumberFieldsTakeOnlyWhatTheyCanMeanAndShowTheirRange) {
     field.clear();
     field.setFocus();
     QTest::keyClicks(&field, QString::fromUtf8(c.typed));
-    EXPECT_EQ(field.text().toStdString(), c.kept);
+    EXPECT_EQ(field.text().toStdString(), c.typed);
     EXPECT_EQ(field.placeholderText().toStdString(), c.range);
     EXPECT_FALSE(field.toolTip().isEmpty());
   }

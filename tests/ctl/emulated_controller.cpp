@@ -79,23 +79,10 @@ std::string MonoFields(const ControllerState& s) {
   return text;
 }
 
-const char* VariantKey(Variant v) {
-  switch (v) {
-    case Variant::kTriad:
-      return "triad";
-    case Variant::kDuoWheelShutter:
-      return "duo-wheel-shutter";
-    case Variant::kDuoShutterShutter:
-      return "duo-shutter-shutter";
-    default:
-      return "mono";
-  }
-}
-
 }  // namespace
 
 std::string ExpectedJson(const ControllerSetup& setup, const ControllerState& state) {
-  std::string json = std::string("{\"variant\": \"") + VariantKey(setup.variant) + "\"";
+  std::string json = std::string("{\"variant\": \"") + VariantWord(setup.variant) + "\"";
   json += ", \"wheels\": {\"A\": " + Wheel(setup, state, Device::kWheelA) + ", \"B\": " +
           Wheel(setup, state, Device::kWheelB) + ", \"C\": " + Wheel(setup, state, Device::kWheelC) + "}";
   json += ", \"shutters\": {\"A\": " + Shutter(setup, state, Device::kShutterA) + ", \"B\": " +

@@ -41,7 +41,7 @@ TEST(PortSearch, PortsListsTheEmulatorFirstAndStatusFindsIt) {
     EXPECT_EQ(ports.status, 0) << ports.err;
     const std::string first = ports.out.substr(0, ports.out.find('\n') + 1);
     char line[256];
-    std::snprintf(line, sizeof line, "* %-24s emulated controller\n", server.devicePath().c_str());
+    std::snprintf(line, sizeof line, "* %-24s emulated Mono controller\n", server.devicePath().c_str());
     EXPECT_EQ(first, line);
     EXPECT_EQ(std::count(ports.out.begin(), ports.out.end(), '*'), 1) << ports.out;
     const CtlRun status = RunCtl({"status", "--json"});
@@ -49,6 +49,44 @@ TEST(PortSearch, PortsListsTheEmulatorFirstAndStatusFindsIt) {
     EXPECT_EQ(status.out.rfind("{\"variant\": \"mono\"", 0), 0u) << status.out;
     EXPECT_EQ(server.received(), (Bytes{0xEE, 0xCC}));
   }
+  unsetenv("KORVEL_EMULATOR_DIR");
+  rmdir(dir);
+}
+
+// Two emulators of other variants, one linked: each line names its
+// variant, and the link; --json gives both as keys of their own.
+TEST(PortSearch, PortsNamesEachEmulatorsVariantAndLink) {
+  char dir[] = "/tmp/korvel-ctl-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ASSERT_EQ(setenv("KORVEL_EMULATOR_DIR", dir, 1), 0);
+  const std::string link = std::string(dir) + "-duo";
+  {
+    emulator::EmulatorServer::Options monoOptions;
+    monoOptions.variant = emulator::Variant::kMono;
+    emulator::EmulatorServer mono(monoOptions);
+    emulator::EmulatorServer::Options duoOptions;
+    duoOptions.variant = emulator::Variant::kDuoWheelShutter;
+    duoOptions.link = link;
+    emulator::EmulatorServer duo(duoOptions);
+    ASSERT_TRUE(mono.start());
+    ASSERT_TRUE(duo.start());
+    ASSERT_EQ(symlink(duo.devicePath().c_str(), link.c_str()), 0);
+    duo.announce(link);
+    const CtlRun ports = RunCtl({"ports"});
+    EXPECT_EQ(ports.status, 0) << ports.err;
+    char line[512];
+    std::snprintf(line, sizeof line, " %-24s emulated Mono controller\n", mono.devicePath().c_str());
+    EXPECT_NE(ports.out.find(line), std::string::npos) << ports.out;
+    std::snprintf(line, sizeof line, " %-24s emulated Duo wheel/shutter controller, link %s\n",
+                  duo.devicePath().c_str(), link.c_str());
+    EXPECT_NE(ports.out.find(line), std::string::npos) << ports.out;
+    const CtlRun json = RunCtl({"ports", "--json"});
+    EXPECT_NE(json.out.find("\"link\":\"" + link + "\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"variant\":\"Duo wheel/shutter\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"link\":null"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"variant\":\"Mono\""), std::string::npos) << json.out;
+  }
+  unlink(link.c_str());
   unsetenv("KORVEL_EMULATOR_DIR");
   rmdir(dir);
 }

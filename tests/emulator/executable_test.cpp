@@ -226,7 +226,7 @@ class ScratchDir {
 };
 
 // --link /x/rack with --count 2 links /x/rack-1 and /x/rack-2 to the devices
-// while serving; at the end both go, and nothing else in the folder is touched.
+// while serving, and announces each with its link; at the end both go, and nothing else in the folder is touched.
 TEST(EmulatorExecutable, LinksEachDeviceWithItsNumberWhileServing) {
   ScopedAnnouncementDir dir;
   ScratchDir links;
@@ -239,6 +239,13 @@ TEST(EmulatorExecutable, LinksEachDeviceWithItsNumberWhileServing) {
   EXPECT_EQ(LinkTarget(base + "-1"), first);
   EXPECT_EQ(LinkTarget(base + "-2"), second);
   EXPECT_NE(access(base.c_str(), F_OK), 0);
+  // Port lists name each device's variant and link.
+  const std::vector<EmulatorAnnouncement> announced = AnnouncedEmulatorPorts();
+  ASSERT_EQ(announced.size(), 2u);
+  for (const EmulatorAnnouncement& device : announced) {
+    EXPECT_EQ(device.variant, "Triad");
+    EXPECT_EQ(device.link, device.devicePath == first ? base + "-1" : base + "-2");
+  }
   Terminal console(base + "-2");
   ASSERT_TRUE(console.write({0xEE}));
   EXPECT_EQ(console.read(2, 2s), (Bytes{0xEE, 0x0D}));

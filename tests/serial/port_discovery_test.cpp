@@ -2,6 +2,9 @@
 
 #include <QSerialPortInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -64,12 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ArrangeServices, UsbAdaptersThenEmulatorsThenOtherPortsEachByPath) {
   const auto arranged = ArrangeServices({
-      {PortGroup::kOther, Service("ttyS1", "/dev/ttyS1"), {}, {}, {}},
-      {PortGroup::kEmulatedController, Service("pts/7", "/dev/pts/7"), {}, {}, {}},
-      {PortGroup::kUsbAdapter, Service("ttyUSB1", "/dev/ttyUSB1"), {}, {}, {}},
-      {PortGroup::kOther, Service("ttyS0", "/dev/ttyS0"), {}, {}, {}},
-      {PortGroup::kUsbAdapter, Service("ttyACM0", "/dev/ttyACM0"), {}, {}, {}},
-      {PortGroup::kEmulatedController, Service("pts/3", "/dev/pts/3"), {}, {}, {}},
+      {PortGroup::kOther, Service("ttyS1", "/dev/ttyS1"), {}, {}, {}, {}, {}},
+      {PortGroup::kEmulatedController, Service("pts/7", "/dev/pts/7"), {}, {}, {}, {}, {}},
+      {PortGroup::kUsbAdapter, Service("ttyUSB1", "/dev/ttyUSB1"), {}, {}, {}, {}, {}},
+      {PortGroup::kOther, Service("ttyS0", "/dev/ttyS0"), {}, {}, {}, {}, {}},
+      {PortGroup::kUsbAdapter, Service("ttyACM0", "/dev/ttyACM0"), {}, {}, {}, {}, {}},
+      {PortGroup::kEmulatedController, Service("pts/3", "/dev/pts/3"), {}, {}, {}, {}, {}},
   });
   std::vector<std::string> paths;
   for (const auto& service : arranged) paths.push_back(*service.calloutDevice);
@@ -119,6 +122,60 @@ TEST_F(Announcements, AnnouncementsOfEndedProcessesAreIgnored) {
   EXPECT_TRUE(AnnouncedEmulators().empty());
 }
 
+// An announcement is read as what it says of itself, whatever it holds:
+// its first line must be the device path and the whole text whole lines; a
+// variant or link it cannot vouch for is left out, a line of another kind
+// passed over. Each file here is held locked, as a running emulator holds
+// its own.
+TEST_F(Announcements, AnAnnouncementsVariantAndLinkAreTakenOnlyWhenSound) {
+  PtyPeer emulated;
+  const std::string device = emulated.path();
+  const std::string link = dir + "-link";
+  const std::string elsewhere = dir + "-elsewhere";
+  ASSERT_EQ(symlink(device.c_str(), link.c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", elsewhere.c_str()), 0);
+  const struct {
+    const char* name;
+    std::string text;
+    bool found;
+    std::string variant;
+    std::string link;
+  } cases[] = {
+      {"an older emulator's one line", device + "\n", true, "", ""},
+      {"variant and link", device + "\nvariant mono\nlink " + link + "\n", true, "Mono", link},
+      {"a line of a later kind", device + "\nspeed 9600\nvariant duo-wheel-shutter\n", true, "Duo wheel/shutter", ""},
+      {"a word of no variant", device + "\nvariant Triad; rm -rf\n", true, "", ""},
+      {"a link to another device", device + "\nlink " + elsewhere + "\n", true, "", ""},
+      {"a file that is no link", device + "\nlink " + device + "\n", true, "", ""},
+      {"a relative link", device + "\nlink korvel-link\n", true, "", ""},
+      {"cut in the middle of a line", device + "\nvariant mo", false, "", ""},
+      {"no path first", "variant mono\n" + device + "\n", false, "", ""},
+      {"a second path (a user's notes)", device + "\n/home/lab/b\n", false, "", ""},
+      {"an empty first line", "\n" + device + "\n", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir + "/" + std::to_string(getpid()) + "-900";
+    std::ofstream(file) << c.text;
+    const int held = open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+    const std::vector<EmulatorAnnouncement> found = AnnouncedEmulatorPorts();
+    close(held);
+    std::filesystem::remove(file);
+    ASSERT_EQ(found.size(), c.found ? 1u : 0u);
+    if (!c.found) continue;
+    EXPECT_EQ(found[0].devicePath, device);
+    EXPECT_EQ(found[0].variant, c.variant);
+    EXPECT_EQ(found[0].link, c.link);
+  }
+  std::filesystem::remove(link);
+  std::filesystem::remove(elsewhere);
+}
+
 }  // namespace
 
 // What each port is, as the window's port list and korvel-ctl's ports show
@@ -130,13 +187,16 @@ TEST(PortKindText, NamesTheKindAndTheAdaptersReportedDetails) {
   };
   const SerialService any = Service("ttyUSB0", "/dev/ttyUSB0");
   const Case cases[] = {
-      {{PortGroup::kUsbAdapter, any, "Acme", "USB-Serial Cable", "A1B2"},
+      {{PortGroup::kUsbAdapter, any, "Acme", "USB-Serial Cable", "A1B2", "", ""},
        "USB serial adapter: Acme USB-Serial Cable, serial number A1B2"},
-      {{PortGroup::kUsbAdapter, any, "", "USB-Serial Cable", ""}, "USB serial adapter: USB-Serial Cable"},
-      {{PortGroup::kUsbAdapter, any, "", "", "A1B2"}, "USB serial adapter: serial number A1B2"},
-      {{PortGroup::kUsbAdapter, any, "", "", ""}, "USB serial adapter"},
-      {{PortGroup::kEmulatedController, any, "", "", ""}, "emulated controller"},
-      {{PortGroup::kOther, any, "", "", ""}, "serial port"},
+      {{PortGroup::kUsbAdapter, any, "", "USB-Serial Cable", "", "", ""}, "USB serial adapter: USB-Serial Cable"},
+      {{PortGroup::kUsbAdapter, any, "", "", "A1B2", "", ""}, "USB serial adapter: serial number A1B2"},
+      {{PortGroup::kUsbAdapter, any, "", "", "", "", ""}, "USB serial adapter"},
+      {{PortGroup::kEmulatedController, any, "", "", "", "", ""}, "emulated controller"},
+      {{PortGroup::kEmulatedController, any, "", "", "", "Triad", ""}, "emulated Triad controller"},
+      {{PortGroup::kEmulatedController, any, "", "", "", "Mono", "/home/ana/mono"},
+       "emulated Mono controller, link /home/ana/mono"},
+      {{PortGroup::kOther, any, "", "", "", "", ""}, "serial port"},
   };
   for (const Case& c : cases) EXPECT_EQ(PortKindText(c.port), c.text);
 }
