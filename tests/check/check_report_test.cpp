@@ -238,6 +238,12 @@ TEST_P(CheckReportLimits, SayWhatWasSetAndNothingOfWheelsWithoutThem) {
   result.maxDriftPercent = c.maxDrift;
   const std::string html = CheckReportHtml(RunDescription{}, result);
   EXPECT_NE(html.find(c.said), std::string::npos) << html;
+  // The summary says the limits only when given, and of wheels only where there are some.
+  const std::string summary = CheckSummaryText(result, {});
+  EXPECT_EQ(summary.find("limits: ") != std::string::npos, c.maxMs > 0 || c.maxDrift > 0) << summary;
+  if (!c.wheels) {
+    EXPECT_EQ(summary.find("wheel"), std::string::npos) << summary;
+  }
   EXPECT_EQ(html.find("at most none"), std::string::npos);
   if (!c.wheels) {
     EXPECT_EQ(html.find("wheel"), std::string::npos);
