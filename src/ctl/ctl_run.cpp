@@ -114,7 +114,7 @@ std::string TimedLog(const CycleResult& result) {
 // What standard error says of a cycle: its log and times with --verbose, the
 // bytes dropped before its reply, and why it did not end with its reply.
 void TellCycle(const CycleResult& result, bool verbose, const std::string& path) {
-  if (verbose) Tell(TimedLog(result));
+  if (verbose) TellLog(TimedLog(result));
   if (!result.dropped.empty()) Tell("korvel-ctl: " + result.dropped + "\n");
   switch (result.outcome) {
     case CycleOutcome::kDone:
@@ -197,6 +197,7 @@ BurnInOptions BurnInOf(const CtlRequest& r, BurnInFiles& files) {
   options.repeat = r.repeat;
   options.interval = r.interval;
   options.stopOnError = r.stopOnError;
+  options.maxSilent = r.maxSilent;
   options.verifyEvery = r.verifyEvery;
   options.maxDriftPercent = r.maxDriftPercent;
   options.limits = LimitsText(r);
@@ -209,7 +210,9 @@ BurnInOptions BurnInOf(const CtlRequest& r, BurnInFiles& files) {
 // Runs the burn-in, prints its summary and writes its report.
 int BurnIn(const BurnInOptions& options, const CtlRequest& r, BurnInFiles& files, const LineSession& session,
            FILE* results) {
+  FoldRepeatedMessages();
   const BurnInSummary summary = RunBurnIn(options);
+  TellRepeatCounts();
   std::fputs((r.json ? SummaryJson(summary, WhoOf(r)) : SummaryText(summary, WhoOf(r))).c_str(), results);
   int status = SummaryExitStatus(summary);
   if (const std::string failure = WriteBurnInReport(r, files, summary, session.path());
