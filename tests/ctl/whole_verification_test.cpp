@@ -8,7 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "ctl_process.h"
@@ -139,6 +141,40 @@ TEST(WholeVerification, AVerifyingReplyOfAnotherControllerIsABadReply) {
   EXPECT_NE(run.err.find("korvel-ctl: bad reply: the status reply is another controller's; what came:\nCC AC DB 0D\n"),
             std::string::npos)
       << run.err;
+}
+
+// A Duo wheel/shutter status whose wheel field holds 0x0B (filter 11), a
+// code no controller sends: whole in its layout, but a bad reply for status
+// and a burn-in alike, while what came is still shown.
+TEST(WholeVerification, AStatusHoldingACodeNoControllerSendsIsABadReplyEverywhere) {
+  const Bytes filter11 = {0xCC, 0x0B, 0xAC, 0xDC, 0x0D};
+  constexpr char kFault[] = "korvel-ctl: bad reply: the status reply holds a code no controller sends in its place";
+  for (const int repeat : {0, 2}) {
+    PtyPeer peer;
+    std::thread player([&peer, &filter11, repeat] {
+      if (peer.receive(1, kPlayerDeadline) != Bytes{0xEE}) return;
+      peer.send({0xEE, 0x0D});
+      for (int i = 0; i < std::max(repeat, 1); ++i) {
+        if (peer.receive(1, kPlayerDeadline) != Bytes{0xCC}) return;
+        peer.send(filter11);
+      }
+    });
+    std::vector<std::string> arguments = {"--port", peer.path()};
+    if (repeat > 0) arguments.insert(arguments.end(), {"--repeat", std::to_string(repeat), "--json"});
+    arguments.emplace_back("status");
+    const CtlRun run = RunCtl(arguments);
+    player.join();
+
+    EXPECT_EQ(run.status, kExitBadReply) << run.err;
+    EXPECT_NE(run.err.find(kFault), std::string::npos) << run.err;
+    if (repeat == 0) {
+      EXPECT_NE(run.out.find("- Wheel :              Filter 11;    Speed 0\n"), std::string::npos) << run.out;
+    } else {
+      const QJsonObject json = JsonOf(run.out);
+      EXPECT_EQ(json["verdict"].toString(), "failed") << run.out;
+      EXPECT_EQ(json["bad_replies"].toInt(), repeat) << run.out;
+    }
+  }
 }
 
 }  // namespace
