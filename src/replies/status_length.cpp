@@ -122,7 +122,12 @@ int StatusReplyLength(std::span<const unsigned char> received) {
 
 int StatusReplyEnd(Variant identified, std::span<const unsigned char> received) {
   if (received.empty() || received[0] != kStatusEcho) return kEndUntold;
-  if (identified != kUnknown) return LayoutLength(identified, received);
+  if (identified != kUnknown) {
+    // Another controller's reply (one attached since) fits no mode byte of
+    // this layout: the layout its own bytes name then tells its end.
+    const int length = LayoutLength(identified, received);
+    if (length != kEndUntold) return length;
+  }
   // Bytes 1 and 2 name the variant.
   if (!StatusBytes(received).has(1, 2)) return kReplyGoesOn;
   const Variant variant = VariantReadBy(received, false);
