@@ -122,15 +122,13 @@ int StatusReplyLength(std::span<const unsigned char> received) {
 
 int StatusReplyEnd(Variant identified, std::span<const unsigned char> received) {
   if (received.empty() || received[0] != kStatusEcho) return kEndUntold;
-  if (identified != kUnknown) {
-    // Another controller's reply (one attached since) fits no mode byte of
-    // this layout: the layout its own bytes name then tells its end.
-    const int length = LayoutLength(identified, received);
-    if (length != kEndUntold) return length;
-  }
   // Bytes 1 and 2 name the variant.
   if (!StatusBytes(received).has(1, 2)) return kReplyGoesOn;
-  const Variant variant = VariantReadBy(received, false);
+  const Variant named = VariantReadBy(received, false);
+  // Every reply of the identified controller names it, unless a field holds
+  // a code no controller sends; one that names another variant is another
+  // controller's (one attached since), and its own layout tells its end.
+  const Variant variant = identified != kUnknown && (named == kUnknown || named == identified) ? identified : named;
   return variant == kUnknown ? kEndUntold : LayoutLength(variant, received);
 }
 

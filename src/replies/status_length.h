@@ -19,8 +19,8 @@ int StatusReplyLength(std::span<const unsigned char> received);
 
 // For the reader while a status reply arrives (a ReplyLengthHook's answer,
 // serial_state.h): by the layout of the identified variant, or before
-// identification (or when that layout cannot hold the bytes, as another
-// controller's) of the variant bytes 1 and 2 name, the whole reply's byte
+// identification (and for another controller's reply, whose bytes 1 and 2
+// name another variant) of the variant bytes 1 and 2 name, the whole reply's byte
 // count once the bytes decide it; kReplyGoesOn while the layout says more
 // bytes must come first (bytes 1 and 2, a mode byte); kEndUntold for bytes
 // no layout holds (no 0xCC first, a mode byte of no known mode, noise read

@@ -209,6 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A reply of another controller than the one identified: its own layout.
         EndCase{"TriadAfterADuoWasIdentified", kDuoWheelShutter,
                 {0xCC, 0x41, 0xB2, 0xFC, 0x0A, 0xAA, 0xBA, 0xDD, 0x01, 0xDC, 0x02}, 12},
+        EndCase{"MonoAfterATriadWasIdentified", kTriad, {0xCC, 0xAC, 0xDB}, 4},
         EndCase{"NoiseBeforeIdentification", kUnknown, {0xCC, 0x00, 0x00}, kEndUntold},
         EndCase{"UnknownModeByte", kDuoWheelShutter, {0xCC, 0x32, 0xAA, 0xFF}, kEndUntold},
         EndCase{"NoStatusEcho", kUnknown, {0xCD, 0x32, 0xAA}, kEndUntold}),
