@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 #include <thread>
@@ -141,6 +142,35 @@ TEST(WholeVerification, AVerifyingReplyOfAnotherControllerIsABadReply) {
   EXPECT_NE(run.err.find("korvel-ctl: bad reply: the status reply is another controller's; what came:\nCC AC DB 0D\n"),
             std::string::npos)
       << run.err;
+}
+
+// Replies held up inside by the controller's line (a device server's
+// retransmission, a busy host): a Triad's configuration text after its 13th
+// character, a Duo's status right after its step count of 13 (0x0D). Each is
+// read to its end and tells the truth, as korvel-ctl prints it.
+TEST(WholeVerification, RepliesHeldUpInsideAreReadToTheirEnd) {
+  emulator::EmulatorOptions triad;
+  triad.baud = 0;
+  triad.pauseInReply = {14, std::chrono::milliseconds(300), 0xFD};
+  EmulatedController paused(triad);
+  ASSERT_TRUE(paused.ready());
+  const CtlRun config = RunCtl({"--port", paused.path(), "config", "--json"});
+  EXPECT_EQ(config.status, 0) << config.err;
+  EXPECT_EQ(JsonOf(config.out)["variant"].toString(), "triad") << config.out;
+  EXPECT_EQ(JsonOf(config.out)["configuration"].toString(), "3W2S Triad controller fw 1.07") << config.out;
+
+  emulator::EmulatorOptions duo;
+  duo.variant = Variant::kDuoWheelShutter;
+  duo.baud = 0;
+  duo.pauseInReply = {5, std::chrono::milliseconds(300), 0xCC};
+  EmulatedController held(duo);
+  ASSERT_TRUE(held.ready());
+  ASSERT_EQ(RunCtl({"--port", held.path(), "set", "shutterA.mode=nd", "shutterA.steps=13"}).status, 0);
+  const CtlRun status = RunCtl({"--port", held.path(), "status"});
+  EXPECT_EQ(status.status, 0) << status.err;
+  EXPECT_NE(status.out.find("- Shutter mode :   Neutral density steps number is 13 \n"), std::string::npos)
+      << status.out;
+  EXPECT_EQ(status.err, "");
 }
 
 // A Duo wheel/shutter status whose wheel field holds 0x0B (filter 11), a
