@@ -59,15 +59,34 @@ bool ServedController::hear(uint8_t byte, Clock::time_point ready, LineEnd& line
     after = model_.state();
     if (reply.complete) ++answered_;
   }
-  if (!send(reply.echo, ready, line)) return false;
-  if (!reply.complete || (reply.answer.empty() && !reply.closes)) return true;
+  const bool served = answer(reply, before, after, ready, line);
+  if (reply.complete) replyBytes_ = 0;
+  return served;
+}
+
+bool ServedController::answer(const Reply& reply, const ControllerState& before, const ControllerState& after,
+                              Clock::time_point ready, LineEnd& line) {
+  const bool answerFollows = !reply.answer.empty() || reply.closes;
+  if (!sendInReply(reply.echo, !reply.complete || answerFollows, ready, line)) return false;
+  if (!reply.complete || !answerFollows) return true;
   pacer_.delay(ready, options_.latency);
-  for (uint8_t b : reply.answer) {
-    if (!send(b, ready, line)) return false;
+  for (std::size_t i = 0; i < reply.answer.size(); ++i) {
+    if (!sendInReply(reply.answer[i], i + 1 < reply.answer.size() || reply.closes, ready, line)) return false;
   }
   if (!reply.closes) return true;
   if (reply.wheelMoved) pacer_.delay(ready, moveClock_.pauseFor(before, after));
-  return send(code::kClosing, ready, line);
+  return sendInReply(code::kClosing, false, ready, line);
+}
+
+bool ServedController::sendInReply(uint8_t byte, bool moreFollows, Clock::time_point ready, LineEnd& line) {
+  if (replyBytes_ == 0) replyCommand_ = byte;  // the echo of the command's first byte
+  if (!send(byte, ready, line)) return false;
+  ++replyBytes_;
+  const ReplyPause& pause = options_.pauseInReply;
+  if (moreFollows && replyBytes_ == pause.after && (!pause.command || *pause.command == replyCommand_)) {
+    pacer_.delay(ready, pause.pause);
+  }
+  return true;
 }
 
 bool ServedController::deliverDue(LineEnd& line) {

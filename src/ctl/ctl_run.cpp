@@ -28,7 +28,6 @@
 #include "round_sends.h"
 #include "serial_state.h"
 #include "status_json.h"
-#include "status_length.h"
 #include "stop_request.h"
 #include "usage_text.h"
 
@@ -236,10 +235,10 @@ CycleResult SendEntry(LineSession& session, int layoutIndex, bool verbose) {
 }
 
 // A status query's row carries the settings it reported: from a whole reply
-// of the controller identified only, which the window was shown.
+// of the controller identified only (any other is a bad reply), which the
+// window was shown.
 void NoteReported(CycleResult& result, LineSession& session) {
   if (result.outcome != CycleOutcome::kDone) return;
-  if (!StatusReplyFault(static_cast<Variant>(itype), result.reply).empty()) return;
   result.reported = ReportedWords(session.window(), result.reply);
 }
 
@@ -308,14 +307,7 @@ int RunSettingsBurnIn(LineSession& session, const CtlRequest& r, BurnInFiles& fi
                     [&session, &r](std::vector<ReportedMismatch>& mismatches) {
                       CycleResult result = SendEntry(session, kStatusEntry, r.verbose);
                       // A verification rests only on a whole status reply of
-                      // the controller identified.
-                      if (result.outcome == CycleOutcome::kDone) {
-                        result.badReply = StatusReplyFault(static_cast<Variant>(itype), result.reply);
-                        if (!result.badReply.empty()) {
-                          result.outcome = CycleOutcome::kBadReply;
-                          Tell("korvel-ctl: bad reply: " + result.badReply + "; what came:\n" + HexBytes(result.reply));
-                        }
-                      }
+                      // the controller identified: any other is a bad reply.
                       if (result.outcome == CycleOutcome::kDone) {
                         // The Mono's own settings are read from the reply, as the check reads them.
                         mismatches = MismatchesOf(r.settings, session.window(), result.reply);
