@@ -337,6 +337,11 @@ QJsonValue FailuresJson(const RunStatistics& statistics) {
   return array;
 }
 
+// "10 no replies in a row", "1 no reply in a row".
+std::string NoRepliesInARow(int count) {
+  return std::to_string(count) + (count == 1 ? " no reply" : " no replies") + " in a row";
+}
+
 // The cycles of the rounds the run ended before: planned, and not sent.
 void CountNotRun(const BurnInOptions& o, BurnInSummary& s) {
   if (s.runs >= s.planned) return;
@@ -376,7 +381,7 @@ std::string VerdictDetail(const BurnInSummary& s) {
                        std::to_string(s.statistics.failureCount()) + " failures";
   if (s.portGone) detail += "; the port went away";
   if (s.stoppedAtFailure) detail += "; stopped at the first failure";
-  if (s.endedSilent > 0) detail += "; ended after " + std::to_string(s.endedSilent) + " no replies in a row";
+  if (s.endedSilent > 0) detail += "; ended after " + NoRepliesInARow(s.endedSilent);
   if (s.stopSignal != 0) detail += std::string("; stopped by SIG") + sigabbrev_np(s.stopSignal);
   if (!s.limits.empty()) detail += "; limits: " + s.limits;
   return detail;
@@ -444,7 +449,7 @@ std::string SummaryText(const BurnInSummary& s, const RunWho& who) {
   if (s.driftLimitSet) summary += "drift over the limit: " + std::to_string(s.drifts) + "\n";
   if (s.portGone) summary += "ended: the port went away\n";
   if (s.stoppedAtFailure) summary += "ended: stopped at the first failure\n";
-  if (s.endedSilent > 0) summary += "ended: " + std::to_string(s.endedSilent) + " no replies in a row\n";
+  if (s.endedSilent > 0) summary += "ended: " + NoRepliesInARow(s.endedSilent) + "\n";
   if (s.stopSignal != 0) summary += std::string("ended: stopped by SIG") + sigabbrev_np(s.stopSignal) + "\n";
   summary += "\n" + SummaryTable(s.statistics.summaries());
   if (s.statistics.failureCount() > 0) summary += "\n" + FailureLines(s.statistics);

@@ -74,6 +74,7 @@ const SilentCase kSilentCases[] = {
     {"TenInARowByDefault", {}, 12, 40, 21, true},
     {"AsFewAsAsked", {"--max-silent", "3"}, 3, 8, 5, true},
     {"NeverWithZero", {"--max-silent", "0"}, 3, 5, 5, false},
+    {"OneIsEnough", {"--max-silent", "1"}, 3, 5, 3, true},
 };
 
 class FallingSilent : public testing::TestWithParam<SilentCase> {};
@@ -98,19 +99,21 @@ TEST_P(FallingSilent, EndsTheRunWithTheRoundsLeftNotSent) {
             std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nno replies: " + std::to_string(silent) + "\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nnot sent: " + std::to_string(left) + "\n"), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("\nended: " + std::to_string(silent) + " no replies in a row\n") != std::string::npos,
-            c.endedSilent) << run.out;
+  const std::string ended = std::to_string(silent) + (silent == 1 ? " no reply" : " no replies") + " in a row";
+  EXPECT_EQ(run.out.find("\nended: " + ended + "\n") != std::string::npos, c.endedSilent) << run.out;
   // The status row: run, failed, not sent.
   const std::vector<std::string> row = RowOf(run.out, "status");
   ASSERT_GE(row.size(), 4u) << run.out;
   EXPECT_EQ(row[1], std::to_string(c.lastRound));
   EXPECT_EQ(row[2], std::to_string(silent));
   EXPECT_EQ(row[3], std::to_string(left));
-  // The no-reply message once, then its count.
+  // The no-reply message once, then its count when it came again.
   const std::vector<std::string> err = Lines(run.err);
-  ASSERT_EQ(err.size(), 2u) << run.err;
+  ASSERT_EQ(err.size(), silent > 1 ? 2u : 1u) << run.err;
   EXPECT_EQ(err[0].rfind("korvel-ctl: no reply within 1 s", 0), 0u);
-  EXPECT_EQ(err[1], err[0] + " (repeated " + std::to_string(silent - 1) + " times)");
+  if (silent > 1) {
+    EXPECT_EQ(err[1], err[0] + " (repeated " + std::to_string(silent - 1) + " times)");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ctl, FallingSilent, testing::ValuesIn(kSilentCases), CaseName());

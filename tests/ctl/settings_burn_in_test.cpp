@@ -480,7 +480,13 @@ const VerdictCase kVerdictCases[] = {
      {"--repeat", "10", "--max-drift", "10", "set", "wheelA.filter=0", "wheelA.filter=9"}, 7, "failed",
      {"\ndrift over the limit: 2\n", " % over the limit of 10 % (median of the first tenth "},
      {"<td class=\"number\">-</td><td>wheelA.filter=9</td><td class=\"failed\">drift over the limit</td>"}},
-    {"WithinItsLimits", [](emulator::EmulatorOptions& o) { o.moveTime = 50ms; },
+    // Every answer 20 ms late: an unpaced status reply of a tenth of a
+    // millisecond would "drift" by the scheduler's whim on a loaded machine.
+    {"WithinItsLimits",
+     [](emulator::EmulatorOptions& o) {
+       o.moveTime = 50ms;
+       o.latency = 20ms;
+     },
      {"--repeat", "3", "--verify-every", "1", "--max-ms", "60000", "--max-drift", "1000", "set", "wheelA.filter=0",
       "wheelA.filter=9"},
      0, "passed", {"\nover the limit: 0\n", "\ndrift over the limit: 0\n", "\nmismatches: 0\n"}, {}},
