@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ bool OpenTimes(const std::string& address) {
 }
 
 bool StatusCycles(const std::string& address) {
-  SetStatusReplyLengthHook(StatusReplyLength);
+  SetStatusReplyLengthHook([](std::span<const unsigned char> received) { return StatusReplyEnd(kUnknown, received); });
   std::strcpy(bsdPath, address.c_str());
   if (OpenPort() < 0 || InitializeModem(fileDescriptor) != 1) return false;
   Seconds wall{};

@@ -24,8 +24,11 @@ inline constexpr std::chrono::microseconds kCharacterTime{33334};
 inline constexpr std::chrono::milliseconds kFirstByteTimeout{1000 / kLineBoundDivisor};
 
 // A reply of data bytes sent back to back (status, configuration), counted
-// from its first byte: its longest form takes under a second on the line.
-// When it runs out, the bytes received are the reply.
+// from its first byte: its longest form takes under a second on the line,
+// and pauses inside it (a device server, an adapter, a busy host) are far
+// shorter than the rest. When it runs out, the bytes received are the reply,
+// cut. A reply broken by a byte its form does not allow ends once the line
+// has been quiet this long after it.
 inline constexpr std::chrono::milliseconds kReplyTimeout{5000 / kLineBoundDivisor};
 
 // One wheel's longest move at its slowest speed. No measured figure is known;
