@@ -71,8 +71,9 @@ constexpr ExitStatus kExitStatuses[] = {
     {kExitPort, "port not found, not opened, held by another program, gone during the run, or\n"
                 "      a plain serial port picked by the search (name it with --port)"},
     {kExitBadReply, "bad reply: bytes came that are not the command's whole reply (no echo, cut\n"
-                    "      short, or a status reply that does not decode whole; also a check whose\n"
-                    "      identification replies were not whole, which then changed nothing)"},
+                    "      short, or a status reply that does not decode whole or holds a code no\n"
+                    "      controller sends; also a check whose identification replies were not\n"
+                    "      whole, which then changed nothing)"},
     {kExitMismatch, "mismatch: a burn-in's --verify-every query reported a setting other than the\n"
                     "      one set"},
     {kExitFailedSteps, "failed: a check's steps failed (the controller reported other than set), or a\n"
