@@ -56,9 +56,9 @@ std::string CountsText(const CheckResult& r) {
          std::to_string(Count(r, StepResult::kFail)) + " failed, " + std::to_string(Count(r, StepResult::kSkipped)) +
          " skipped; " + std::to_string(r.steps.size()) + " of " + std::to_string(r.planned) +
          " steps run. Limits: a move at most " + LimitText(r.maxMs, " ms") + "; wheels at most " +
-         LimitText(r.maxDriftPercent, " %") + " apart. Times in milliseconds, from the command's first byte to the "
-         "reply's last (a move's end); a move's distance is the positions the wheel passes, the shorter way "
-         "round.</p>\n";
+         LimitText(r.maxDriftPercent, " %") + " apart. Times in milliseconds, from the echo of the command's last "
+         "byte (the controller has the whole command) to the reply's last (a move's end); a move's distance is "
+         "the positions the wheel really passed, the shorter way round.</p>\n";
 }
 
 // The failed steps in the rows the burn-in's report lists its failures in;
