@@ -23,6 +23,7 @@ MoveTimes MoveTimesOf(const EmulatorOptions& options) {
 ServedController::ServedController(const EmulatorOptions& options)
     : options_(options),
       pacer_(options_.baud),
+      inbound_(options_.baud),
       adapter_(options_.latencyTimer, Clock::now()),
       moveClock_(MoveTimesOf(options_)),
       model_(SetupOf(options_)) {}
@@ -43,6 +44,10 @@ ControllerState ServedController::state() const {
 }
 
 bool ServedController::hear(uint8_t byte, Clock::time_point ready, LineEnd& line) {
+  // The console's port hands on a command's bytes at once, but the line
+  // carries them a character apart: the controller has a command of two
+  // bytes whole a character after its first.
+  const Clock::time_point heard = inbound_.received(ready);
   Reply reply;
   ControllerState before;
   ControllerState after;
@@ -59,15 +64,18 @@ bool ServedController::hear(uint8_t byte, Clock::time_point ready, LineEnd& line
     after = model_.state();
     if (reply.complete) ++answered_;
   }
-  if (!send(reply.echo, ready, line)) return false;
+  if (!send(reply.echo, heard, line)) return false;
   if (!reply.complete || (reply.answer.empty() && !reply.closes)) return true;
-  pacer_.delay(ready, options_.latency);
+  pacer_.delay(heard, options_.latency);
   for (uint8_t b : reply.answer) {
-    if (!send(b, ready, line)) return false;
+    if (!send(b, heard, line)) return false;
   }
   if (!reply.closes) return true;
-  if (reply.wheelMoved) pacer_.delay(ready, moveClock_.pauseFor(before, after));
-  return send(code::kClosing, ready, line);
+  // The wheels start once the command is whole and the controller's latency
+  // has passed, while its last echo may still cross the line; the closing
+  // byte follows the slowest one's end.
+  if (reply.wheelMoved) pacer_.holdUntil(heard + options_.latency + moveClock_.pauseFor(before, after));
+  return send(code::kClosing, heard, line);
 }
 
 bool ServedController::deliverDue(LineEnd& line) {

@@ -18,7 +18,11 @@ constexpr std::size_t kLeastMoves = 3;
 // character's time on the line for no fault of its own.
 constexpr double kLeastDifferenceMs = std::chrono::duration<double, std::milli>(kCharacterTime).count();
 
-bool Moved(const CheckStep& s) { return s.speed >= 0 && s.distance > 0 && s.ms >= 0 && !s.sent.empty(); }
+// A wheel's step that sent its command and got its whole reply.
+bool Timed(const CheckStep& s) { return s.speed >= 0 && s.ms >= 0 && !s.sent.empty(); }
+
+// A timed step that moved the wheel a known distance.
+bool Moved(const CheckStep& s) { return Timed(s) && s.distance > 0; }
 
 // A move the status query saw end where it was sent: a wheel that stayed
 // where it was (stuck) answers at once, which is no move time.
@@ -75,7 +79,7 @@ std::vector<WheelDrift> DriftsBetweenWheels(const std::vector<CheckStep>& steps,
 }
 
 void ApplyMoveLimit(CheckStep& step, double maxMs) {
-  if (maxMs <= 0 || !Moved(step) || step.ms <= maxMs) return;
+  if (maxMs <= 0 || !Timed(step) || step.ms <= maxMs) return;
   step.result = StepResult::kFail;
   const std::string over =
       "took " + Number("%.1f", step.ms) + " ms, over the limit of " + Number("%g", maxMs) + " ms";

@@ -16,7 +16,7 @@ CycleRow Row(int64_t round, std::string setting, double replyMs, bool passed = t
   CycleRow row;
   row.round = round;
   row.setting = std::move(setting);
-  row.replyMs = replyMs;
+  row.controllerMs = replyMs;
   row.passed = passed;
   return row;
 }
