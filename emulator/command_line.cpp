@@ -22,6 +22,8 @@ constexpr long kMaxWearPercent = 100;
 constexpr long kMaxWearMoves = 1'000'000;
 constexpr long kMaxFilter = 9;
 constexpr long kMaxSilentAfter = 1'000'000;
+// No reply is longer than the console's 256-byte buffer.
+constexpr long kMaxReplyByte = 256;
 // A rack's worth: each controller holds a pseudo-terminal, which every
 // terminal window of the machine draws from too, and a serving thread.
 constexpr long kMaxCount = 64;
@@ -219,6 +221,33 @@ std::string SetSkippedByte(std::string_view value, EmulatorOptions& options) {
   return {};
 }
 
+// [HEX:]N:MS, say 14:300 (every reply) or CC:5:300 (the status reply only).
+std::string SetPauseInReply(std::string_view value, EmulatorOptions& options) {
+  const std::string wrong = "--pause-in-reply needs [HEX:]N:MS: after byte N (1 to " + std::to_string(kMaxReplyByte) +
+                            ", the echo counted) of each reply, or of the replies to the command whose first byte "
+                            "is HEX, a pause of MS milliseconds (0 to " + std::to_string(kMaxDelayMs) + ")";
+  ReplyPause pause;
+  const std::size_t last = value.rfind(':');
+  if (last == std::string_view::npos) return wrong;
+  const std::size_t first = value.find(':');
+  if (first != last) {
+    std::string_view hex = value.substr(0, first);
+    if (hex.starts_with("0x") || hex.starts_with("0X")) hex.remove_prefix(2);
+    unsigned byte = 0;
+    const auto [end, status] = std::from_chars(hex.data(), hex.data() + hex.size(), byte, 16);
+    if (hex.empty() || status != std::errc() || end != hex.data() + hex.size() || byte > 0xFF) return wrong;
+    pause.command = static_cast<uint8_t>(byte);
+  }
+  const std::size_t from = first == last ? 0 : first + 1;
+  const auto after = ParseNumber(value.substr(from, last - from), 1, kMaxReplyByte);
+  const auto ms = ParseNumber(value.substr(last + 1), 0, kMaxDelayMs);
+  if (!after || !ms) return wrong;
+  pause.after = static_cast<int>(*after);
+  pause.pause = std::chrono::milliseconds(*ms);
+  options.pauseInReply = pause;
+  return {};
+}
+
 std::string SetNoPacing(std::string_view, EmulatorOptions& options) {
   options.baud = 0;
   return {};
@@ -293,6 +322,7 @@ constexpr OptionRow kOptions[] = {
     {"no-pacing", nullptr, "send every byte at once", SetNoPacing},
     {"baud", "N", "pace sent bytes at N baud, 10 bits a byte (default 300)", SetBaud},
     {"latency", "MS", "pause before each answer", SetLatency},
+    {"pause-in-reply", "[HEX:]N:MS", "hold the rest of each reply for MS after its byte N\n(the echo counted), as a device server's retransmission\nor a busy host does; with HEX, only the replies to\ncommands whose first byte is HEX (say CC:5:300)", SetPauseInReply},
     {"move-time", "MS", "pause before closing a command that moved a wheel", SetMoveTime},
     {"position-time", "MS", "and MS more for each filter position the wheel passes\n(the shorter way round), times speed index + 1", SetPositionTime},
     {"wear", "WHEEL:PERCENT:N", "that wheel's moves take PERCENT longer every N moves", SetWear},

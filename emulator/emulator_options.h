@@ -20,11 +20,22 @@ struct ListenAddress {
   bool rfc2217 = true;  // false: plain TCP, the bytes as they are
 };
 
+// A pause inside the controller's replies, as a device server's
+// retransmission or a busy host makes one: after the reply's `after`th byte
+// (its echo counted), the rest waits `pause`. Only in the replies to commands
+// whose first byte is `command` when one is given; after 0: nowhere.
+struct ReplyPause {
+  int after = 0;
+  std::chrono::milliseconds pause{0};
+  std::optional<uint8_t> command;
+};
+
 struct EmulatorOptions {
   Variant variant = Variant::kTriad;
   std::set<Device> notConnected;
   int baud = 300;  // 0: bytes go out unpaced
   std::chrono::milliseconds latency{0};   // after a command's echo, before its answer
+  ReplyPause pauseInReply;
   // Before the closing byte of a command that moved a wheel: moveTime for
   // each move, positionTime for each position passed (times speed index + 1),
   // the whole grown by the wear when the wheel is the worn one.

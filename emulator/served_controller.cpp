@@ -64,18 +64,37 @@ bool ServedController::hear(uint8_t byte, Clock::time_point ready, LineEnd& line
     after = model_.state();
     if (reply.complete) ++answered_;
   }
-  if (!send(reply.echo, heard, line)) return false;
-  if (!reply.complete || (reply.answer.empty() && !reply.closes)) return true;
+  const bool served = answer(reply, before, after, heard, line);
+  if (reply.complete) replyBytes_ = 0;
+  return served;
+}
+
+bool ServedController::answer(const Reply& reply, const ControllerState& before, const ControllerState& after,
+                              Clock::time_point heard, LineEnd& line) {
+  const bool answerFollows = !reply.answer.empty() || reply.closes;
+  if (!sendInReply(reply.echo, !reply.complete || answerFollows, heard, line)) return false;
+  if (!reply.complete || !answerFollows) return true;
   pacer_.delay(heard, options_.latency);
-  for (uint8_t b : reply.answer) {
-    if (!send(b, heard, line)) return false;
+  for (std::size_t i = 0; i < reply.answer.size(); ++i) {
+    if (!sendInReply(reply.answer[i], i + 1 < reply.answer.size() || reply.closes, heard, line)) return false;
   }
   if (!reply.closes) return true;
   // The wheels start once the command is whole and the controller's latency
   // has passed, while its last echo may still cross the line; the closing
   // byte follows the slowest one's end.
   if (reply.wheelMoved) pacer_.holdUntil(heard + options_.latency + moveClock_.pauseFor(before, after));
-  return send(code::kClosing, heard, line);
+  return sendInReply(code::kClosing, false, heard, line);
+}
+
+bool ServedController::sendInReply(uint8_t byte, bool moreFollows, Clock::time_point ready, LineEnd& line) {
+  if (replyBytes_ == 0) replyCommand_ = byte;  // the echo of the command's first byte
+  if (!send(byte, ready, line)) return false;
+  ++replyBytes_;
+  const ReplyPause& pause = options_.pauseInReply;
+  if (moreFollows && replyBytes_ == pause.after && (!pause.command || *pause.command == replyCommand_)) {
+    pacer_.delay(ready, pause.pause);
+  }
+  return true;
 }
 
 bool ServedController::deliverDue(LineEnd& line) {

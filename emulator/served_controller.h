@@ -54,6 +54,11 @@ class ServedController {
   static constexpr std::size_t kReceivedLogLimit = 1 << 16;
 
  private:
+  bool answer(const Reply& reply, const ControllerState& before, const ControllerState& after,
+              Clock::time_point ready, LineEnd& line);
+  // A byte of the reply to the command being answered; moreFollows: another
+  // byte of that reply comes after it (the pause goes only between two).
+  bool sendInReply(uint8_t byte, bool moreFollows, Clock::time_point ready, LineEnd& line);
   bool send(uint8_t byte, Clock::time_point ready, LineEnd& line);
   bool deliverHeld(LineEnd& line);
 
@@ -63,6 +68,8 @@ class ServedController {
   AdapterDelivery adapter_;
   MoveClock moveClock_;
   int answered_ = 0;  // whole commands answered; under mutex_
+  int replyBytes_ = 0;      // bytes sent of the reply under way
+  uint8_t replyCommand_ = 0;  // the first byte of the command it answers
 
   mutable std::mutex mutex_;  // guards the members below
   ControllerModel model_;

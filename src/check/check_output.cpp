@@ -1,5 +1,6 @@
 #include "check_output.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QJsonArray>
@@ -50,7 +51,12 @@ std::string LimitsLine(const CheckResult& r) {
   if (r.maxDriftPercent > 0) {
     limits += (limits.empty() ? "" : "; ") + Printed("wheels at most %g %% apart", r.maxDriftPercent);
   }
-  return limits.empty() ? limits : "limits: " + limits + "\n";
+  if (limits.empty()) return limits;
+  // Both limits judge wheels' moves.
+  const bool wheels = r.steps.empty() || std::any_of(r.steps.begin(), r.steps.end(), [](const CheckStep& s) {
+                        return s.device.starts_with("wheel");
+                      });
+  return wheels ? "limits: " + limits + "\n" : "limits: none apply, this controller has no move to time\n";
 }
 
 std::string DriftLines(const CheckResult& r) {

@@ -51,14 +51,33 @@ std::string LimitText(double limit, const char* unit) {
   return limit > 0 ? QString::number(limit, 'g', 10).toStdString() + unit : std::string("none");
 }
 
+bool HasWheels(const CheckResult& r) {
+  return std::any_of(r.steps.begin(), r.steps.end(), [](const CheckStep& s) { return s.device.starts_with("wheel"); });
+}
+
+// The limits given, in words; both judge wheels' moves, so a controller
+// without wheels has none that apply.
+std::string LimitsSentence(const CheckResult& r) {
+  std::string limits;
+  if (r.maxMs > 0) limits = "a move at most " + LimitText(r.maxMs, " ms");
+  if (r.maxDriftPercent > 0) {
+    limits += (limits.empty() ? "" : "; ") + std::string("wheels at most ") + LimitText(r.maxDriftPercent, " %") + " apart";
+  }
+  if (limits.empty()) return "No limits set.";
+  if (!HasWheels(r) && !r.steps.empty()) return "No limits apply: this controller has no move to time.";
+  return "Limits: " + limits + ".";
+}
+
 std::string CountsText(const CheckResult& r) {
+  const std::string moves = HasWheels(r) ? " (a move's end); a move's distance is the positions the wheel really "
+                                           "passed, the shorter way round."
+                                         : ".";
   return "<p>" + std::to_string(Count(r, StepResult::kPass)) + " passed, " +
          std::to_string(Count(r, StepResult::kFail)) + " failed, " + std::to_string(Count(r, StepResult::kSkipped)) +
-         " skipped; " + std::to_string(r.steps.size()) + " of " + std::to_string(r.planned) +
-         " steps run. Limits: a move at most " + LimitText(r.maxMs, " ms") + "; wheels at most " +
-         LimitText(r.maxDriftPercent, " %") + " apart. Times in milliseconds, from the echo of the command's last "
-         "byte (the controller has the whole command) to the reply's last (a move's end); a move's distance is "
-         "the positions the wheel really passed, the shorter way round.</p>\n";
+         " skipped; " + std::to_string(r.steps.size()) + " of " + std::to_string(r.planned) + " steps run. " +
+         LimitsSentence(r) + " Times in milliseconds, from the echo of the command's last byte (the "
+         "controller has the whole command) to the reply's last" + moves +
+         "</p>\n";
 }
 
 // The failed steps in the rows the burn-in's report lists its failures in;

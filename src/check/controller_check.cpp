@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "check_timing.h"
+#include "cycle_state.h"
 #include "exchange_notes.h"
 #include "serial_state.h"
-#include "status_length.h"
 #include "wheel_drift.h"
 
 namespace {
@@ -75,13 +75,9 @@ std::string FailureNote(const CycleResult& r) {
 }
 
 // Why a status query's reply is no ground for a verdict: not the command's
-// whole reply, or not a whole status reply of the identified controller.
-// Empty when it is.
-std::string StatusFault(const CycleResult& status) {
-  if (status.outcome != CycleOutcome::kDone) return FailureNote(status);
-  const std::string fault = StatusReplyFault(static_cast<Variant>(itype), status.reply);
-  return fault.empty() ? fault : "bad reply: " + fault;
-}
+// whole reply, or not a whole status reply of the identified controller (a
+// bad reply, by the rule every front shares). Empty when it is.
+std::string StatusFault(const CycleResult& status) { return FailureNote(status); }
 
 class Checker {
  public:

@@ -53,6 +53,7 @@ std::string LimitText(double value) {
 
 void Count(const CycleResult& result, BurnInSummary& s) {
   ++s.runs;
+  if (result.sentBytes == 0) ++s.notSent;
   s.droppedBytes += result.droppedBytes;
   switch (result.outcome) {
     case CycleOutcome::kNoReply:
@@ -199,8 +200,22 @@ class Runner {
     for (const ReportedMismatch& m : mismatches) s_.statistics.charge(Charged(round, m, failure.at));
     showProgress(false);
     if (s_.portGone) return false;
+    if (endsSilent(result)) return false;
     s_.stoppedAtFailure = o_.stopOnError && (!row.passed || !mismatches.empty());
     return !s_.stoppedAtFailure;
+  }
+
+  // A cycle that came back with bytes breaks a silence; one that sent
+  // nothing neither breaks nor lengthens it.
+  bool endsSilent(const CycleResult& result) {
+    if (result.outcome == CycleOutcome::kNoReply) {
+      ++silent_;
+    } else if (result.sentBytes > 0) {
+      silent_ = 0;
+    }
+    if (o_.maxSilent <= 0 || silent_ < o_.maxSilent) return false;
+    s_.endedSilent = silent_;
+    return true;
   }
 
   FailureRecord Charged(int round, const ReportedMismatch& m, std::chrono::system_clock::time_point at) const {
@@ -228,6 +243,7 @@ class Runner {
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point shown_ = start_;
   bool ran_ = false;
+  int silent_ = 0;
 };
 
 std::string Fixed(double value, const char* format) {
@@ -275,36 +291,44 @@ void JudgeDrift(double maxPercent, BurnInSummary& s) {
   s.drifts = static_cast<int64_t>(drifted.size());
 }
 
-// The first kShownFailures failures as a table, then how many more.
+// Of each kind of failure, the first kShownFailures, then how many more.
 constexpr std::size_t kShownFailures = 20;
 
+// A table under one heading: a drift first, then the cycles' failures, each
+// kind after a line with its count.
 std::string FailureLines(const RunStatistics& statistics) {
-  const std::vector<FailureRecord>& kept = statistics.failureRecords();
-  std::vector<std::vector<std::string>> lines{{"round", "at", "setting", "failure", "ms", "expected",
-                                               "reported or message"}};
-  for (std::size_t i = 0; i < kept.size() && i < kShownFailures; ++i) {
-    const FailureRecord& f = kept[i];
-    lines.push_back({f.round > 0 ? std::to_string(f.round) : "-", FailureTimeText(f), f.setting,
-                     FailureKindName(f.kind), MsText(f.ms, "-"), f.expected.empty() ? "-" : f.expected, f.reported});
+  using Line = std::vector<std::string>;  // one cell: a kind's line, outside the columns
+  const std::vector<FailureRecord> kept = GroupedFailures(statistics.failureRecords());
+  std::vector<Line> lines{{"round", "at", "setting", "failure", "ms", "expected", "reported or message"}};
+  for (const FailureKind kind : kFailureKindOrder) {
+    const int64_t count = statistics.failureCount(kind);
+    if (count == 0) continue;
+    lines.push_back({std::string(FailureKindName(kind)) + ": " + std::to_string(count)});
+    int64_t shown = 0;
+    for (const FailureRecord& f : kept) {
+      if (f.kind != kind || shown == static_cast<int64_t>(kShownFailures)) continue;
+      ++shown;
+      lines.push_back({f.round > 0 ? std::to_string(f.round) : "-", FailureTimeText(f), f.setting,
+                       FailureKindName(f.kind), MsText(f.ms, "-"), f.expected.empty() ? "-" : f.expected, f.reported});
+    }
+    if (count > shown) lines.push_back({"and " + std::to_string(count - shown) + " more"});
   }
   std::vector<std::size_t> widths(lines.front().size(), 0);
-  for (const auto& line : lines) {
-    for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], line[i].size());
+  for (const Line& line : lines) {
+    for (std::size_t i = 0; line.size() > 1 && i < line.size(); ++i) widths[i] = std::max(widths[i], line[i].size());
   }
   std::string text = "failures: " + std::to_string(statistics.failureCount()) + "\n";
-  for (const auto& line : lines) {
+  for (const Line& line : lines) {
     std::string row;
     for (std::size_t i = 0; i + 1 < line.size(); ++i) row += line[i] + std::string(widths[i] - line[i].size() + 2, ' ');
     text += row + line.back() + "\n";
   }
-  const int64_t more = statistics.failureCount() - static_cast<int64_t>(std::min(kept.size(), kShownFailures));
-  if (more > 0) text += "and " + std::to_string(more) + " more\n";
   return text;
 }
 
 QJsonValue FailuresJson(const RunStatistics& statistics) {
   QJsonArray array;
-  for (const FailureRecord& f : statistics.failureRecords()) {
+  for (const FailureRecord& f : GroupedFailures(statistics.failureRecords())) {
     array.append(QJsonObject{{"round", f.round > 0 ? Count64(f.round) : QJsonValue()},
                              {"setting", QString::fromStdString(f.setting)},
                              {"failure", FailureKindName(f.kind)},
@@ -314,6 +338,31 @@ QJsonValue FailuresJson(const RunStatistics& statistics) {
                              {"at", QString::fromStdString(LocalTimeText(f.at))}});
   }
   return array;
+}
+
+// The cycles of the rounds the run ended before: planned, and not sent.
+void CountNotRun(const BurnInOptions& o, BurnInSummary& s) {
+  if (s.runs >= s.planned) return;
+  std::vector<std::pair<std::string, int64_t>> planned;
+  const auto plan = [&planned](const std::string& name, int64_t cycles) {
+    for (auto& [n, c] : planned) {
+      if (n == name) {
+        c += cycles;
+        return;
+      }
+    }
+    planned.emplace_back(name, cycles);
+  };
+  for (const BurnInStep& step : o.round) plan(step.name, o.repeat);
+  if (o.verifyEvery > 0) plan(o.verify.name, o.repeat / o.verifyEvery);
+  for (const auto& [name, cycles] : planned) {
+    int64_t ran = 0;
+    for (const SettingSeries& series : s.statistics.series()) {
+      if (series.setting == name) ran = series.count();
+    }
+    s.statistics.notRun(name, cycles - ran);
+    s.notSent += cycles - ran;
+  }
 }
 
 }  // namespace
@@ -330,6 +379,7 @@ std::string VerdictDetail(const BurnInSummary& s) {
                        std::to_string(s.statistics.failureCount()) + " failures";
   if (s.portGone) detail += "; the port went away";
   if (s.stoppedAtFailure) detail += "; stopped at the first failure";
+  if (s.endedSilent > 0) detail += "; ended after " + std::to_string(s.endedSilent) + " no replies in a row";
   if (s.stopSignal != 0) detail += std::string("; stopped by SIG") + sigabbrev_np(s.stopSignal);
   if (!s.limits.empty()) detail += "; limits: " + s.limits;
   return detail;
@@ -363,6 +413,7 @@ BurnInSummary RunBurnIn(const BurnInOptions& o) {
   }
   runner.showProgress(true);
   KeepProgressLine(false);
+  CountNotRun(o, s);
   s.stopSignal = StopSignal();
   s.limitsSet = !o.limits.empty();
   s.driftLimitSet = o.maxDriftPercent > 0;
@@ -381,6 +432,7 @@ std::string SummaryText(const BurnInSummary& s, const RunWho& who) {
                         "no replies: " + std::to_string(s.noReplies) + "\n" +
                         "refusals: " + std::to_string(s.refusals) + "\n" +
                         "nothing sent: " + std::to_string(s.unsent) + "\n" +
+                        "not sent: " + std::to_string(s.notSent) + "\n" +
                         "dropped bytes: " + std::to_string(s.droppedBytes) + "\n";
   // Figures of what was measured only: "-" where nothing replied.
   summary += "reply time: " +
@@ -395,6 +447,7 @@ std::string SummaryText(const BurnInSummary& s, const RunWho& who) {
   if (s.driftLimitSet) summary += "drift over the limit: " + std::to_string(s.drifts) + "\n";
   if (s.portGone) summary += "ended: the port went away\n";
   if (s.stoppedAtFailure) summary += "ended: stopped at the first failure\n";
+  if (s.endedSilent > 0) summary += "ended: " + std::to_string(s.endedSilent) + " no replies in a row\n";
   if (s.stopSignal != 0) summary += std::string("ended: stopped by SIG") + sigabbrev_np(s.stopSignal) + "\n";
   summary += "\n" + SummaryTable(s.statistics.summaries());
   if (s.statistics.failureCount() > 0) summary += "\n" + FailureLines(s.statistics);
@@ -417,12 +470,14 @@ std::string SummaryJson(const BurnInSummary& s, const RunWho& who) {
                       {"no_replies", Count64(s.noReplies)},
                       {"refusals", Count64(s.refusals)},
                       {"nothing_sent", Count64(s.unsent)},
+                      {"not_sent", Count64(s.notSent)},
                       {"mismatches", s.verifications > 0 ? Count64(s.mismatches) : QJsonValue()},
                       {"dropped_bytes", Count64(s.droppedBytes)},
                       {"reply_time_ms", replyTime},
                       {"wall_over_line", s.line > 0 ? QJsonValue(Microseconds(s.wall / s.line)) : QJsonValue()},
                       {"port_gone", s.portGone},
                       {"stopped_at_failure", s.stoppedAtFailure},
+                      {"ended_silent", s.endedSilent > 0 ? QJsonValue(s.endedSilent) : QJsonValue()},
                       {"stopped_by", s.stopSignal != 0 ? QJsonValue(QString("SIG") + sigabbrev_np(s.stopSignal))
                                                         : QJsonValue()},
                       {"limits", s.limits.empty() ? QJsonValue() : QString::fromStdString(s.limits)},

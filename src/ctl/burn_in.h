@@ -55,6 +55,8 @@ struct BurnInOptions {
   int repeat = 1;  // rounds
   std::chrono::milliseconds interval{0};
   bool stopOnError = false;
+  // After this many cycles in a row without a reply the run ends; 0: never.
+  int maxSilent = 0;
   std::vector<BurnInStep> round;
   // After every verifyEvery rounds (0: never), the verify step.
   int verifyEvery = 0;
@@ -76,6 +78,7 @@ struct BurnInSummary {
   int64_t noReplies = 0;
   int64_t refusals = 0;
   int64_t unsent = 0;         // cycles with nothing to send: the window already showed the setting
+  int64_t notSent = 0;        // planned cycles that sent no byte, run or not (rounds the run ended before)
   int64_t mismatches = 0;     // verify queries whose report differed from what was set
   int64_t verifications = 0;  // verify queries whose report was compared with what was set
   int64_t overLimit = 0;      // cycles slower than their limit
@@ -87,6 +90,7 @@ struct BurnInSummary {
   bool portGone = false;      // the run ended because the port went away
   int stopSignal = 0;         // the signal that ended the run; 0 when none did
   bool stoppedAtFailure = false;  // --stop-on-error ended the run
+  int endedSilent = 0;  // the cycles in a row without a reply that ended the run; 0 when none did
   double wall = 0;  // the cycles with a reply
   double line = 0;  // their bytes on the line at 300 baud
   RunStatistics statistics;  // per step
@@ -101,7 +105,8 @@ BurnInSummary RunBurnIn(const BurnInOptions& options);
 const char* BurnInVerdict(const BurnInSummary& summary);
 
 // The verdict, who tested what (the lines of those given), the totals, the
-// table of each step's figures, then the first failures.
+// table of each step's figures, then the failures: a drift first, then the
+// cycles' by kind, each kind with its count and its first ones.
 std::string SummaryText(const BurnInSummary& summary, const RunWho& who = {});
 
 // The same as one JSON object, with stable keys (see the manual page).

@@ -29,9 +29,15 @@ bool ValueFollows(std::string_view word) {
 }  // namespace
 
 std::vector<std::string> ControllerArguments(const std::vector<std::string>& arguments, const std::string& port,
-                                             bool check) {
-  std::vector<std::string> result{arguments.empty() ? std::string("korvel-ctl") : arguments.front(), "--port", port,
-                                  "--json", "--rack-fd", std::to_string(kControllerRecordFd)};
+                                             bool check, const std::string& typed) {
+  std::vector<std::string> result{arguments.empty() ? std::string("korvel-ctl") : arguments.front(),
+                                  "--port",
+                                  port,
+                                  "--json",
+                                  "--rack-fd",
+                                  std::to_string(kControllerRecordFd),
+                                  "--rack-command",
+                                  typed};
   if (check) result.emplace_back("--yes");
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& word = arguments[i];

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "check_output.h"
 #include "check_report.h"
@@ -20,26 +21,44 @@
 
 namespace {
 
+// "wheel A", "wheels A and C", "shutters A and B"; empty when none is chosen.
 std::string Named(const bool* chosen, int count, const char* kind) {
-  std::string names;
+  std::vector<std::string> names;
   for (int i = 0; i < count; ++i) {
-    if (chosen[i]) names += std::string(names.empty() ? "" : ", ") + static_cast<char>('A' + i);
+    if (chosen[i]) names.emplace_back(1, static_cast<char>('A' + i));
   }
-  return names.empty() ? std::string() : std::string(kind) + " " + names;
+  if (names.empty()) return {};
+  std::string text = std::string(kind) + (names.size() > 1 ? "s " : " ") + names.front();
+  for (std::size_t i = 1; i < names.size(); ++i) text += (i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text;
 }
 
-// What the check will move and open, for the question.
+// What the check will do to the devices chosen, in plain words, for the question.
 std::string WhatMoves(const CtlRequest& r) {
-  const std::string wheels = Named(r.wheels, 3, "wheels");
-  const std::string shutters = Named(r.shutters, 2, "shutters");
-  const std::string where =
-      r.ports.size() > 1 ? " on each of the " + std::to_string(r.ports.size()) + " controllers at once" : "";
-  return "The check moves " + (wheels.empty() ? std::string("no wheel") : wheels) +
-                     " through every position and speed and sets " +
-                     (shutters.empty() ? std::string("no shutter") : shutters) +
-                     " open, closed and through every mode, those the controller reports connected" + where +
-                     "; light may "
-                     "reach a sample. It takes about a minute a wheel at fast speeds, more at slow ones.";
+  const std::string wheels = Named(r.wheels, 3, "wheel");
+  const std::string shutters = Named(r.shutters, 2, "shutter");
+  const bool oneShutter = shutters.find(" and ") == std::string::npos;
+  std::vector<std::string> does;
+  if (!wheels.empty()) does.push_back("moves " + wheels + " to every filter position and at every speed");
+  if (!shutters.empty()) {
+    does.push_back("opens and closes " + shutters + " and sets " + (oneShutter ? "it" : "them") + " to every mode");
+  }
+  std::string text = "The check ";
+  if (does.empty()) {
+    text += "leaves the wheels and shutters as they are";
+  } else {
+    text += does.front() + (does.size() > 1 ? ", and " + does.back() : std::string()) +
+            ", where the controller has them connected";
+    if (wheels.empty()) text += "; it leaves the wheels as they are";
+    if (shutters.empty()) text += "; it leaves the shutters as they are";
+  }
+  text += ". On a Mono it also sets the trigger input and output, repeat numbers, both timers and the free run "
+          "(never the free run's go). Each setting is verified by a status query, and the settings found are set "
+          "again at the end.";
+  if (r.ports.size() > 1) text += " This runs on each of the " + std::to_string(r.ports.size()) + " controllers at once.";
+  text += " Light may reach a sample.";
+  if (!wheels.empty()) text += " It takes about a minute a wheel at fast speeds, more at slow ones.";
+  return text;
 }
 
 int ExitStatusOf(const CheckResult& result) {

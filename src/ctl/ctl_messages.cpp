@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "diagnostics.h"
 #include "line_timing.h"
@@ -17,6 +18,54 @@ constexpr char kEraseLine[] = "\r\033[K";
 
 bool progressKept = false;
 
+// Distinct messages a fold counts; a run that says more different things
+// than this has each further one told as it comes, so that a peer's varied
+// bad replies cannot grow the memory.
+constexpr std::size_t kMaxFoldedMessages = 64;
+
+struct Folded {
+  std::string text;
+  long long repeats = 0;
+};
+
+bool folding = false;
+std::vector<Folded> folded;
+
+// True when text was told before in this fold (and is now counted).
+bool CountedAgain(const std::string& text) {
+  for (Folded& f : folded) {
+    if (f.text == text) {
+      ++f.repeats;
+      return true;
+    }
+  }
+  if (folded.size() < kMaxFoldedMessages) folded.push_back({text, 0});
+  return false;
+}
+
+// 39998 as "39,998".
+std::string Grouped(long long count) {
+  std::string digits = std::to_string(count);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
+// A message of several lines on one, with korvel-ctl's prefix once.
+std::string OneLine(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  for (char& c : text) {
+    if (c == '\n') c = ' ';
+  }
+  constexpr char kPrefix[] = "korvel-ctl: ";
+  return text.rfind(kPrefix, 0) == 0 ? text : kPrefix + text;
+}
+
+void Write(const std::string& text) {
+  if (text.empty()) return;
+  if (progressKept) std::fputs(kEraseLine, stderr);
+  std::fputs(text.c_str(), stderr);
+}
+
 constexpr char kOtherPort[] = "name the controller's port with --port (korvel-ctl ports lists the serial ports)";
 
 std::string HeldWords(const std::string& path) {
@@ -28,9 +77,24 @@ std::string HeldWords(const std::string& path) {
 }  // namespace
 
 void Tell(const std::string& text) {
-  if (text.empty()) return;
-  if (progressKept) std::fputs(kEraseLine, stderr);
-  std::fputs(text.c_str(), stderr);
+  if (folding && !text.empty() && CountedAgain(text)) return;
+  Write(text);
+}
+
+void TellLog(const std::string& text) { Write(text); }
+
+void FoldRepeatedMessages() {
+  folding = true;
+  folded.clear();
+}
+
+void TellRepeatCounts() {
+  folding = false;
+  for (const Folded& f : folded) {
+    if (f.repeats == 0) continue;
+    Write(OneLine(f.text) + " (repeated " + Grouped(f.repeats) + (f.repeats == 1 ? " time)\n" : " times)\n"));
+  }
+  folded.clear();
 }
 
 void KeepProgressLine(bool kept) {

@@ -6,8 +6,19 @@
 
 #include <string>
 
-// text: whole lines, each ending with a line end.
+// text: whole lines, each ending with a line end. While repeats are folded,
+// a text told before is counted instead of told again.
 void Tell(const std::string& text);
+
+// A cycle's log (--verbose), told whole however often it repeats.
+void TellLog(const std::string& text);
+
+// A burn-in folds repeated messages: 40,000 refusals of one setting are one
+// message and its count, not 40,000 lines. Ending the fold tells, for each
+// message that came again, its text on one line and the count ("korvel-ctl:
+// no reply within 1 s: … (repeated 39,998 times)").
+void FoldRepeatedMessages();
+void TellRepeatCounts();
 
 void KeepProgressLine(bool kept);
 

@@ -22,6 +22,7 @@ struct Options {
   QCommandLineOption portsFrom{"ports-from", "Also the ports FILE lists, one a line (# begins a comment).", "FILE"};
   // A rack run's parent starts each controller's process with it.
   QCommandLineOption rackFd{"rack-fd", "A rack run's controller: its records go to descriptor FD.", "FD"};
+  QCommandLineOption rackCommand{"rack-command", "A rack run's controller: the command the user typed.", "TEXT"};
   QCommandLineOption json{"json",
                           "Print the result as JSON: status's decoded settings, config's variant and text, a "
                           "command's reply, one object per port or per setting, a burn-in's summary; with each "
@@ -36,6 +37,9 @@ struct Options {
   QCommandLineOption interval{"interval", "Burn-in: pause MS milliseconds between rounds.", "MS"};
   QCommandLineOption stopOnError{"stop-on-error",
                                  "Burn-in: stop at the first refusal, missing or bad reply, mismatch, or cycle over --max-ms."};
+  QCommandLineOption maxSilent{"max-silent",
+                               "Burn-in: end after N cycles in a row without a reply (default 10; 0: never).",
+                               "N"};
   QCommandLineOption verifyEvery{"verify-every",
                                  "Burn-in of set: a status query after every K rounds, which must report what was "
                                  "set.",
@@ -67,8 +71,8 @@ struct Options {
 };
 
 QList<QCommandLineOption> All(const Options& o) {
-  return {o.port, o.portsFrom, o.rackFd, o.json, o.list, o.verbose, o.log, o.repeat, o.interval, o.stopOnError,
-          o.verifyEvery, o.csv, o.report, o.maxMs, o.maxDrift, o.alwaysSend, o.label, o.operatorName, o.note,
+  return {o.port, o.portsFrom, o.rackFd, o.rackCommand, o.json, o.list, o.verbose, o.log, o.repeat, o.interval, o.stopOnError,
+          o.maxSilent, o.verifyEvery, o.csv, o.report, o.maxMs, o.maxDrift, o.alwaysSend, o.label, o.operatorName, o.note,
           o.yes, o.wheels, o.shutters, o.version, o.help};
 }
 
@@ -84,13 +88,14 @@ bool ReadBounded(const QString& text, int low, int high, int& value) {
 }
 
 // The checks between options and the command they belong to.
-std::string Mismatch(const CtlRequest& r, bool repeatGiven, bool intervalGiven) {
+std::string Mismatch(const CtlRequest& r, bool repeatGiven, bool intervalGiven, bool maxSilentGiven) {
   if (r.list && r.command != "command") return "--list works with command only";
   const bool burnIn = r.command != "ports";
   if ((repeatGiven || intervalGiven || r.stopOnError) && (!burnIn || r.list)) {
     return "--repeat, --interval and --stop-on-error work with status, config, set and command NAME";
   }
   if (intervalGiven && !repeatGiven) return "--interval needs --repeat";
+  if (maxSilentGiven && (!repeatGiven || r.command == "check")) return "--max-silent works with --repeat";
   if (r.command == "check" && (repeatGiven || intervalGiven || r.stopOnError || !r.csv.empty())) {
     return "--repeat, --interval, --stop-on-error and --csv do not work with check";
   }
@@ -138,6 +143,13 @@ std::string ReadBurnIn(const QCommandLineParser& parser, const Options& o, CtlRe
       return "'" + parser.value(o.interval).toStdString() + "' is no --interval in milliseconds";
     }
     r.interval = std::chrono::milliseconds(value);
+  }
+  if (parser.isSet(o.maxSilent)) {
+    if (!ReadBounded(parser.value(o.maxSilent), 0, kMaxRepeat, value)) {
+      return "'" + parser.value(o.maxSilent).toStdString() + "' is no --max-silent count (0 to " +
+             std::to_string(kMaxRepeat) + ")";
+    }
+    r.maxSilent = value;
   }
   if (parser.isSet(o.verifyEvery)) {
     if (!ReadBounded(parser.value(o.verifyEvery), 1, kMaxRepeat, value)) {
@@ -246,6 +258,7 @@ std::string ReadPorts(const QCommandLineParser& parser, const Options& o, CtlReq
       return "--rack-fd takes a descriptor (3 or above) and one --port";
     }
   }
+  if (parser.isSet(o.rackCommand) && r.rackFd < 0) return "--rack-command works with --rack-fd";
   if (r.ports.size() < 2) return {};
   if (r.command != "check" && r.command != "status" && r.repeat == 0) {
     return "several ports work with check, status and burn-ins (--repeat)";
@@ -266,7 +279,7 @@ std::string Read(QCommandLineParser& parser, const Options& o, CtlRequest& r) {
   r.verbose = parser.isSet(o.verbose);
   r.stopOnError = parser.isSet(o.stopOnError);
   std::string error = ReadBurnIn(parser, o, r);
-  if (error.empty()) error = Mismatch(r, parser.isSet(o.repeat), parser.isSet(o.interval));
+  if (error.empty()) error = Mismatch(r, parser.isSet(o.repeat), parser.isSet(o.interval), parser.isSet(o.maxSilent));
   if (error.empty()) error = ReadPorts(parser, o, r);
   if (error.empty()) error = ReadCheck(parser, o, r);
   if (error.empty()) error = ReadLimits(parser, o, r);
@@ -281,6 +294,7 @@ std::string Read(QCommandLineParser& parser, const Options& o, CtlRequest& r) {
 int ReadCommandLine(int argc, char** argv, CtlRequest& request, FILE* results) {
   Options o;
   o.rackFd.setFlags(QCommandLineOption::HiddenFromHelp);
+  o.rackCommand.setFlags(QCommandLineOption::HiddenFromHelp);
   QCommandLineParser parser;
   parser.setApplicationDescription("Drives a Korvel controller from the shell, cycle by cycle as the console does.");
   parser.addOptions(All(o));
@@ -299,7 +313,9 @@ int ReadCommandLine(int argc, char** argv, CtlRequest& request, FILE* results) {
   }
   const std::string error = Read(parser, o, request);
   arguments[0] = "korvel-ctl";
-  request.invocation = arguments.join(' ').toStdString();
+  // A rack's controller reports the command the user typed, not its own.
+  request.invocation =
+      parser.isSet(o.rackCommand) ? parser.value(o.rackCommand).toStdString() : arguments.join(' ').toStdString();
   return error.empty() ? -1 : UsageError(error);
 }
 

@@ -9,6 +9,10 @@
 #include "run_who.h"
 #include "settings.h"
 
+// A controller that has not answered ten commands in a row is off, unplugged
+// or on another line: each further one only costs the first byte's second.
+inline constexpr int kDefaultMaxSilent = 10;
+
 struct CtlRequest {
   std::string command;  // ports, status, config, set, command
   std::string port;     // empty: search; with several ports, the first
@@ -25,6 +29,8 @@ struct CtlRequest {
   int repeat = 0;  // 0: no burn-in
   std::chrono::milliseconds interval{0};
   bool stopOnError = false;
+  // Burn-in: ended after this many cycles in a row without a reply; 0: never.
+  int maxSilent = kDefaultMaxSilent;
   int verifyEvery = 0;     // set burn-in: a status query after every K rounds; 0: none
   std::string csv;         // a burn-in's rows; empty: none
   std::string report;      // a burn-in's HTML report; empty: none

@@ -28,7 +28,6 @@
 #include "round_sends.h"
 #include "serial_state.h"
 #include "status_json.h"
-#include "status_length.h"
 #include "stop_request.h"
 #include "usage_text.h"
 
@@ -114,7 +113,7 @@ std::string TimedLog(const CycleResult& result) {
 // What standard error says of a cycle: its log and times with --verbose, the
 // bytes dropped before its reply, and why it did not end with its reply.
 void TellCycle(const CycleResult& result, bool verbose, const std::string& path) {
-  if (verbose) Tell(TimedLog(result));
+  if (verbose) TellLog(TimedLog(result));
   if (!result.dropped.empty()) Tell("korvel-ctl: " + result.dropped + "\n");
   switch (result.outcome) {
     case CycleOutcome::kDone:
@@ -197,6 +196,7 @@ BurnInOptions BurnInOf(const CtlRequest& r, BurnInFiles& files) {
   options.repeat = r.repeat;
   options.interval = r.interval;
   options.stopOnError = r.stopOnError;
+  options.maxSilent = r.maxSilent;
   options.verifyEvery = r.verifyEvery;
   options.maxDriftPercent = r.maxDriftPercent;
   options.limits = LimitsText(r);
@@ -209,7 +209,9 @@ BurnInOptions BurnInOf(const CtlRequest& r, BurnInFiles& files) {
 // Runs the burn-in, prints its summary and writes its report.
 int BurnIn(const BurnInOptions& options, const CtlRequest& r, BurnInFiles& files, const LineSession& session,
            FILE* results) {
+  FoldRepeatedMessages();
   const BurnInSummary summary = RunBurnIn(options);
+  TellRepeatCounts();
   std::fputs((r.json ? SummaryJson(summary, WhoOf(r)) : SummaryText(summary, WhoOf(r))).c_str(), results);
   int status = SummaryExitStatus(summary);
   if (const std::string failure = WriteBurnInReport(r, files, summary, session.path());
@@ -233,10 +235,10 @@ CycleResult SendEntry(LineSession& session, int layoutIndex, bool verbose) {
 }
 
 // A status query's row carries the settings it reported: from a whole reply
-// of the controller identified only, which the window was shown.
+// of the controller identified only (any other is a bad reply), which the
+// window was shown.
 void NoteReported(CycleResult& result, LineSession& session) {
   if (result.outcome != CycleOutcome::kDone) return;
-  if (!StatusReplyFault(static_cast<Variant>(itype), result.reply).empty()) return;
   result.reported = ReportedWords(session.window(), result.reply);
 }
 
@@ -305,14 +307,7 @@ int RunSettingsBurnIn(LineSession& session, const CtlRequest& r, BurnInFiles& fi
                     [&session, &r](std::vector<ReportedMismatch>& mismatches) {
                       CycleResult result = SendEntry(session, kStatusEntry, r.verbose);
                       // A verification rests only on a whole status reply of
-                      // the controller identified.
-                      if (result.outcome == CycleOutcome::kDone) {
-                        result.badReply = StatusReplyFault(static_cast<Variant>(itype), result.reply);
-                        if (!result.badReply.empty()) {
-                          result.outcome = CycleOutcome::kBadReply;
-                          Tell("korvel-ctl: bad reply: " + result.badReply + "; what came:\n" + HexBytes(result.reply));
-                        }
-                      }
+                      // the controller identified: any other is a bad reply.
                       if (result.outcome == CycleOutcome::kDone) {
                         // The Mono's own settings are read from the reply, as the check reads them.
                         mismatches = MismatchesOf(r.settings, session.window(), result.reply);

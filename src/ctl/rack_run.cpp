@@ -43,7 +43,7 @@ std::string OpenRackFiles(const CtlRequest& r, RackFiles& files) {
 std::vector<std::vector<std::string>> CommandLines(const CtlRequest& r, int argc, char** argv) {
   const std::vector<std::string> given(argv, argv + argc);
   std::vector<std::vector<std::string>> lines;
-  for (const std::string& port : r.ports) lines.push_back(ControllerArguments(given, port, r.command == "check"));
+  for (const std::string& port : r.ports) lines.push_back(ControllerArguments(given, port, r.command == "check", r.invocation));
   return lines;
 }
 

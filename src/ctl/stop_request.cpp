@@ -38,12 +38,16 @@ constexpr std::chrono::milliseconds kStopCheckInterval{20};
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
-// True when signal went on to any process.
-bool PassedOn(int signal) {
+// True when a second stop went on to any process. It goes as another signal
+// than the first stop, which the rack passes on from its loop: two equal
+// signals still pending in a process that has not run yet arrive as one, and
+// the controller's process would then wait out its cycle.
+bool PassedOn() {
+  const int second = gStopSignal == SIGTERM ? SIGINT : SIGTERM;
   bool any = false;
   for (const std::sig_atomic_t pid : gPassedTo) {
     // ESRCH: it has just ended, and is reaped as usual.
-    if (pid > 0) any = kill(pid, signal) == 0 || any;
+    if (pid > 0) any = kill(pid, second) == 0 || any;
   }
   return any;
 }
@@ -66,7 +70,7 @@ void OnStop(int signal) {
   if (gSecondSignal == 0) {
     // The code the signal came into may still look at errno.
     const int interrupted = errno;
-    const bool passed = PassedOn(signal);
+    const bool passed = PassedOn();
     errno = interrupted;
     if (passed) {
       gSecondSignal = signal;

@@ -36,8 +36,9 @@ void SleepUnlessStopped(std::chrono::milliseconds duration);
 void SetCutShortLine(const std::string& line);
 
 // The processes a second signal is passed on to, in place of ending this
-// process at once: while any is named, a second signal goes on to each and
-// SecondStopRequested says so; a third ends this process at once. A pid of
+// process at once: while any is named, a second signal goes on to each (as
+// SIGTERM, or SIGINT when the first was SIGTERM) and SecondStopRequested
+// says so; a third ends this process at once. A pid of
 // 0 frees the slot; slots from kPassedOnSlots on are not kept.
 inline constexpr std::size_t kPassedOnSlots = 64;
 void PassSecondSignalTo(std::size_t slot, pid_t pid);

@@ -103,8 +103,9 @@ void HandleReply(Cycle& cycle, TessaroController& window, int32_t length, EchoPl
 
 SendState Transact(Cycle& cycle, TessaroController& window, CycleFacts& facts, EchoPlace& echo) {
   // Every front sends through here: the serial layer learns from the replies'
-  // own layer when a status reply is whole.
-  SetStatusReplyLengthHook(StatusReplyLength);
+  // own layer where a status reply ends, by the identified variant's layout.
+  SetStatusReplyLengthHook(
+      [](std::span<const unsigned char> received) { return StatusReplyEnd(static_cast<Variant>(itype), received); });
   const int32_t received = Communicate(cycle.commandLength, cycle.extraLength);
   // A command the port did not take whole is said so; one it took none of
   // has no reply, and the controller had no command to ignore.

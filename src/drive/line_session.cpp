@@ -15,9 +15,11 @@ namespace {
 constexpr char kReady[] = "Port is ready for communication.";
 
 constexpr unsigned char kStatusQuery = 0xCC;
-constexpr unsigned char kClosingByte = 0x0D;
 
 // Why bytes that came are not the command's whole reply; empty when they are.
+// A status reply is judged by the one rule every front shares: whole in the
+// identified controller's layout, every field holding a code a controller
+// sends there.
 std::string BadReplyReason(const CycleFacts& cycle) {
   if (!cycle.echoed) return "the reply does not begin with the command's echo";
   if (cycle.cutShort) return "the reply ended before it was whole";
@@ -25,11 +27,7 @@ std::string BadReplyReason(const CycleFacts& cycle) {
   if (reply.empty() || reply.front() != kStatusQuery || cycle.command.empty() || cycle.command.front() != kStatusQuery) {
     return {};
   }
-  const int length = StatusReplyLength(reply);
-  if (length != static_cast<int>(reply.size()) || reply.back() != kClosingByte) {
-    return "the status reply does not decode whole";
-  }
-  return {};
+  return StatusReplyFault(static_cast<Variant>(itype), reply);
 }
 
 CycleOutcome OutcomeOf(const CycleFacts& cycle, const CycleResult& result) {

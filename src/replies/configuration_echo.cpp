@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "configuration_form.h"
 #include "identification.h"
 
 namespace {
@@ -33,7 +34,10 @@ constexpr ConfigurationLayout kLayouts[] = {
     {16, kAnyByte, BreaksAfter({4, 9, 14}), kDuoShutterShutter},
 };
 
+// A text that never got its final byte is no whole reply: its length so far
+// names nothing.
 const ConfigurationLayout* LayoutOf(std::span<const unsigned char> reply) {
+  if (!IsWholeConfigurationReply(reply)) return nullptr;
   for (const ConfigurationLayout& layout : kLayouts) {
     if (reply.size() != layout.length) continue;
     if (layout.firstCharacter == kAnyByte || reply[1] == layout.firstCharacter) return &layout;

@@ -8,6 +8,6 @@
 
 // For a reply whose first byte is 0xFD, in place of the byte echo: appends a
 // line for byte 0, the characters in lines by the reply's length, and a line
-// for the final byte. A reply of a known length identifies the controller
-// while none is identified.
+// for the final byte. A whole reply (ended by its final byte) of a known
+// length identifies the controller while none is identified.
 void HandleConfigurationReply(std::span<const unsigned char> reply, Cycle& cycle, TessaroController& window);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "identification.h"
+#include "serial_state.h"
 #include "status_layouts.h"
 
 namespace {
@@ -57,30 +58,28 @@ bool IsStateCode(const StatusField& field, unsigned char b) {
   return b >= open && b < open + kStateCodes;
 }
 
-// Whether every wheel and shutter state field of the variant's layout was
-// received and holds a code a controller sends there. These fields all stand
-// before the first step count, where no shift applies.
-bool FieldsHoldCodes(Variant variant, std::span<const unsigned char> received) {
+// Whether every wheel and shutter state field of the variant's layout among
+// the bytes received holds a code a controller sends there; with whole, also
+// whether every one of them was received. These fields all stand before the
+// first step count, where no shift applies.
+bool FieldsHoldCodes(Variant variant, std::span<const unsigned char> received, bool whole = true) {
   for (const StatusField& field : StatusLayoutOf(variant).fields) {
     const bool wheel = field.kind == FieldKind::kWheel;
     if (!wheel && field.kind != FieldKind::kState) continue;
-    if (static_cast<std::size_t>(field.position) >= received.size()) return false;
+    if (static_cast<std::size_t>(field.position) >= received.size()) {
+      if (whole) return false;
+      continue;
+    }
     const unsigned char b = received[static_cast<std::size_t>(field.position)];
     if (wheel ? !IsWheelCode(field, b) : !IsStateCode(field, b)) return false;
   }
   return true;
 }
 
-}  // namespace
-
-int StatusReplyLength(std::span<const unsigned char> received) {
-  if (received.empty() || received[0] != kStatusEcho) return kUndecided;
-  const Variant variant = VariantOfStatusReply(StatusBytes(received));
-  if (variant == kUnknown) return kUndecided;
-  // A Triad is whatever matches no other variant by bytes 1 and 2, so its
-  // fields' codes tell it from noise; its skipped places may hold anything.
-  // The other variants are told by their state codes already.
-  if (variant == kTriad && !FieldsHoldCodes(variant, received)) return kUndecided;
+// By the variant's layout: the whole reply's byte count, kReplyGoesOn while
+// a mode byte that decides it has not come, kEndUntold for a mode byte of no
+// known mode (nothing tells whether a step count follows).
+int LayoutLength(Variant variant, std::span<const unsigned char> received) {
   const int count = static_cast<int>(received.size());
   int shift = 0;
   int end = 0;  // one past the last field's last byte
@@ -88,9 +87,9 @@ int StatusReplyLength(std::span<const unsigned char> received) {
     const int at = field.position + shift;
     int width = WidthOf(field);
     if (field.kind == FieldKind::kMode) {
-      if (at >= count) return kUndecided;
+      if (at >= count) return kReplyGoesOn;
       const unsigned char mode = received[static_cast<std::size_t>(at)];
-      if (!IsKnownMode(mode)) return kUndecided;
+      if (!IsKnownMode(mode)) return kEndUntold;
       if (mode == kModeByteNotConnected && field.lastIfNotConnected) return at + 1 + kClosingLength;
       if (mode == kModeByteNeutralDensity) {
         ++width;
@@ -100,6 +99,37 @@ int StatusReplyLength(std::span<const unsigned char> received) {
     end = std::max(end, at + width);
   }
   return end + kClosingLength;
+}
+
+// The variant whose layout the bytes are read by while no controller is
+// identified: the one bytes 1 and 2 name. A Triad is whatever matches no
+// other variant by them, so its fields' codes tell it from noise; the other
+// variants are told by their state codes already. kUnknown for noise.
+Variant VariantReadBy(std::span<const unsigned char> received, bool whole) {
+  const Variant variant = VariantOfStatusReply(StatusBytes(received));
+  if (variant == kTriad && !FieldsHoldCodes(variant, received, whole)) return kUnknown;
+  return variant;
+}
+
+}  // namespace
+
+int StatusReplyLength(std::span<const unsigned char> received) {
+  if (received.empty() || received[0] != kStatusEcho) return kUndecided;
+  const Variant variant = VariantReadBy(received, true);
+  if (variant == kUnknown) return kUndecided;
+  return std::max(LayoutLength(variant, received), kUndecided);
+}
+
+int StatusReplyEnd(Variant identified, std::span<const unsigned char> received) {
+  if (received.empty() || received[0] != kStatusEcho) return kEndUntold;
+  // Bytes 1 and 2 name the variant.
+  if (!StatusBytes(received).has(1, 2)) return kReplyGoesOn;
+  const Variant named = VariantReadBy(received, false);
+  // Every reply of the identified controller names it, unless a field holds
+  // a code no controller sends; one that names another variant is another
+  // controller's (one attached since), and its own layout tells its end.
+  const Variant variant = identified != kUnknown && (named == kUnknown || named == identified) ? identified : named;
+  return variant == kUnknown ? kEndUntold : LayoutLength(variant, received);
 }
 
 int PlainStatusReplyLength(int32_t variant) {

@@ -17,6 +17,18 @@
 // wheel or shutter state fields hold no such code).
 int StatusReplyLength(std::span<const unsigned char> received);
 
+// For the reader while a status reply arrives (a ReplyLengthHook's answer,
+// serial_state.h): by the layout of the identified variant, or before
+// identification (and for another controller's reply, whose bytes 1 and 2
+// name another variant) of the variant bytes 1 and 2 name, the whole reply's byte
+// count once the bytes decide it; kReplyGoesOn while the layout says more
+// bytes must come first (bytes 1 and 2, a mode byte); kEndUntold for bytes
+// no layout holds (no 0xCC first, a mode byte of no known mode, noise read
+// as a Triad before identification). The codes of the fields are judged by
+// StatusReplyFault, not here: a reply holding a code no controller sends is
+// read to its layout's end.
+int StatusReplyEnd(Variant identified, std::span<const unsigned char> received);
+
 // The byte count of a status reply of variant whose shutters report no step
 // count (each one that does adds a byte), echo and closing byte included; 0
 // for no identified variant.

@@ -185,7 +185,7 @@ std::string BurnInBody(const RunDescription& run, const RunStatistics& statistic
                        const std::string& detail) {
   std::string html = ReportTop(run, BurnInTitle(run));
   html += VerdictBannerHtml(verdict, detail);
-  html += FailureTableHtml(statistics.failureRecords(), statistics.failureCount());
+  html += FailureTableHtml(GroupedFailures(statistics.failureRecords()), statistics.failureCount());
   html += "<h2>Summary</h2>\n<p>" + std::to_string(statistics.cycles()) + " cycles, " +
           std::to_string(statistics.failures()) + " failed. Times in milliseconds, from the command's first byte to "
           "the reply's last (a move's end); first tenth and last tenth are the medians of the first and the "

@@ -1,5 +1,7 @@
 #include "failure_record.h"
 
+#include <algorithm>
+
 const char* FailureKindName(FailureKind kind) {
   switch (kind) {
     case FailureKind::kNone:
@@ -20,4 +22,15 @@ const char* FailureKindName(FailureKind kind) {
       return "drift over the limit";
   }
   return "failed";
+}
+
+std::vector<FailureRecord> GroupedFailures(const std::vector<FailureRecord>& failures) {
+  const auto rank = [](FailureKind kind) {
+    const auto* at = std::find(std::begin(kFailureKindOrder), std::end(kFailureKindOrder), kind);
+    return at - std::begin(kFailureKindOrder);
+  };
+  std::vector<FailureRecord> grouped = failures;
+  std::stable_sort(grouped.begin(), grouped.end(),
+                   [&rank](const FailureRecord& a, const FailureRecord& b) { return rank(a.kind) < rank(b.kind); });
+  return grouped;
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Enough to read what went wrong and when it began; a run that fails more
 // often than this fails throughout.
@@ -22,6 +23,15 @@ enum class FailureKind : uint8_t {
   kOverLimit,  // the cycle took longer than its --max-ms
   kDrift,      // the setting's last tenth was slower than its first by more than --max-drift
 };
+inline constexpr std::size_t kFailureKinds = 8;
+
+// The order a failure list is read in: a drift first (it judges the whole
+// run, the point of a long one), then the cycles' kinds from the most
+// serious, as the exit status ranks them.
+inline constexpr FailureKind kFailureKindOrder[] = {FailureKind::kDrift,    FailureKind::kPortGone,
+                                                    FailureKind::kNoReply,  FailureKind::kBadReply,
+                                                    FailureKind::kMismatch, FailureKind::kRefused,
+                                                    FailureKind::kOverLimit};
 
 // "mismatch", "no reply", "bad reply", "refused", "port gone", "over the limit",
 // "drift over the limit".
@@ -36,3 +46,7 @@ struct FailureRecord {
   double ms = -1;        // the cycle's time; negative when none was taken
   std::chrono::system_clock::time_point at;  // when it was found
 };
+
+// The failures in the order a failure list is read in (kFailureKindOrder),
+// each kind's in the order they were found.
+std::vector<FailureRecord> GroupedFailures(const std::vector<FailureRecord>& failures);

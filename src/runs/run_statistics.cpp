@@ -18,6 +18,7 @@ void RunStatistics::add(const CycleRow& row, FailureRecord failure) {
   s.replyMs.push_back(row.controllerMs < 0 ? std::numeric_limits<float>::quiet_NaN()
                                            : static_cast<float>(row.controllerMs));
   ++cycles_;
+  if (row.sentBytes == 0) ++s.notSent;
   if (row.passed) {
     s.failure.push_back(FailureKind::kNone);
     return;
@@ -57,15 +58,20 @@ void RunStatistics::failSeries(const FailureRecord& failure) {
   keep(failure);
 }
 
+void RunStatistics::notRun(const std::string& setting, int64_t cycles) {
+  if (cycles > 0) seriesOf(setting).notSent += cycles;
+}
+
 void RunStatistics::keep(const FailureRecord& failure) {
   ++recordCount_;
-  if (records_.size() < kMaxFailureRecords) records_.push_back(failure);
+  ++kindCounts_[static_cast<std::size_t>(failure.kind)];
+  if (records_.size() < kMaxFailureRecords || failure.kind == FailureKind::kDrift) records_.push_back(failure);
 }
 
 std::vector<SettingSummary> RunStatistics::summaries() const {
   std::vector<SettingSummary> all;
   all.reserve(series_.size());
-  for (const SettingSeries& s : series_) all.push_back({s.setting, s.count(), s.failures, FiguresOf(s.times())});
+  for (const SettingSeries& s : series_) all.push_back({s.setting, s.count(), s.failures, s.notSent, FiguresOf(s.times())});
   return all;
 }
 

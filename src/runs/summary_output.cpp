@@ -10,7 +10,7 @@
 
 namespace {
 
-// The time figures in the keys' order after setting, count and failures.
+// The time figures in the keys' order after setting, count, failures and not_sent.
 struct TimeKey {
   const char* key;
   double TimeFigures::*figure;
@@ -30,7 +30,7 @@ double Tenths(double ms) { return std::round(ms * 10) / 10; }
 
 const std::vector<std::string>& SummaryKeys() {
   static const std::vector<std::string> keys = [] {
-    std::vector<std::string> k{"setting", "count", "failures"};
+    std::vector<std::string> k{"setting", "count", "failures", "not_sent"};
     for (const TimeKey& t : kTimeKeys) k.emplace_back(t.key);
     return k;
   }();
@@ -38,7 +38,8 @@ const std::vector<std::string>& SummaryKeys() {
 }
 
 std::vector<std::string> SummaryCells(const SettingSummary& s) {
-  std::vector<std::string> cells{s.setting, std::to_string(s.count), std::to_string(s.failures)};
+  std::vector<std::string> cells{s.setting, std::to_string(s.count), std::to_string(s.failures),
+                                 std::to_string(s.notSent)};
   for (const TimeKey& t : kTimeKeys) cells.push_back(s.times.count > 0 ? MsText(s.times.*t.figure) : "-");
   return cells;
 }
@@ -64,7 +65,8 @@ QJsonArray SummaryJsonArray(const std::vector<SettingSummary>& summaries) {
   QJsonArray array;
   for (const SettingSummary& s : summaries) {
     QJsonObject object{{"setting", QString::fromStdString(s.setting)}, {"count", static_cast<qint64>(s.count)},
-                       {"failures", static_cast<qint64>(s.failures)}};
+                       {"failures", static_cast<qint64>(s.failures)},
+                       {"not_sent", static_cast<qint64>(s.notSent)}};
     for (const TimeKey& t : kTimeKeys) {
       object.insert(t.key, s.times.count > 0 ? QJsonValue(Tenths(s.times.*t.figure)) : QJsonValue());
     }

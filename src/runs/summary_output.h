@@ -3,6 +3,8 @@
 //   setting         "wheelA.filter=9", "status"
 //   count           cycles of the setting
 //   failures        of them, failed
+//   not_sent        planned cycles that sent no byte: nothing to send, a
+//                   refusal, or a round the run ended before
 //   min_ms median_ms p95_ms max_ms
 //                   the reply times, command to the reply's last byte
 //   first_tenth_ms  median of the first tenth of the run's times

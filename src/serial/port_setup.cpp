@@ -25,8 +25,13 @@ constexpr unsigned char kOnLine = 0xEE;
 constexpr int kOnLineWriteAttempts = 3;
 // The echoed 0xEE and its closing 0x0D.
 constexpr int kOnLineAnswerLength = 2;
+constexpr unsigned char kClosingByte = 0x0D;
 
-int OnLineAnswerLength(std::span<const unsigned char> /*received*/) { return kOnLineAnswerLength; }
+// Whole at its closing byte; the echo alone may be all there is, so nothing
+// else tells an end.
+int OnLineAnswerLength(std::span<const unsigned char> received) {
+  return received.size() >= static_cast<std::size_t>(kOnLineAnswerLength) && received[1] == kClosingByte ? kOnLineAnswerLength : kEndUntold;
+}
 
 // Closes fd after a failed step, printing the step's message first; the step
 // and its error stay for the window.

@@ -59,21 +59,73 @@ int StraysBeforeFixed(const ReplyRule& rule, int count) {
   return EchoAt(rule, strays, count) ? strays : -1;
 }
 
+// Where the reply may begin among the first `count` bytes: at the first
+// byte, taken for the echo as it is, or at a later whole echo once an echo came.
+bool MayBeginAt(const ReplyRule& rule, int at, int count) {
+  return at == 0 || (lineExchange.echoed && EchoAt(rule, at, count));
+}
+
+bool SelfEnding(const ReplyRule& rule) { return rule.untilQuiet || rule.lengthOf != nullptr; }
+
+// What lengthOf tells of the bytes from `at` on.
+int ToldFrom(const ReplyRule& rule, int at, int count) {
+  return rule.lengthOf(std::span<const unsigned char>(Buffer + at, static_cast<std::size_t>(count - at)));
+}
+
 // A reply whose bytes tell its length: as above, once exactly that many have
-// come from an echo on and the last is 0x0D. The reply's first byte is taken
-// for its echo as it is; a later echo must be one.
+// come from an echo on (and the last is 0x0D where the rule wants one).
 int StraysBeforeSelfEnding(const ReplyRule& rule, int count) {
-  if (rule.lengthOf == nullptr || Buffer[count - 1] != kClosingByte) return -1;
+  if (rule.lengthOf == nullptr) return -1;
+  if (rule.endsInCarriageReturn && Buffer[count - 1] != kClosingByte) return -1;
   for (int at = 0; at < count; ++at) {
-    if (at > 0 && !(lineExchange.echoed && EchoAt(rule, at, count))) continue;
-    const int length = rule.lengthOf(std::span<const unsigned char>(Buffer + at, static_cast<std::size_t>(count - at)));
+    if (!MayBeginAt(rule, at, count)) continue;
+    const int length = ToldFrom(rule, at, count);
     if (length > 0 && length == count - at) return at;
   }
   return -1;
 }
 
 int StraysBeforeWhole(const ReplyRule& rule, int count) {
-  return rule.untilQuiet ? StraysBeforeSelfEnding(rule, count) : StraysBeforeFixed(rule, count);
+  return SelfEnding(rule) ? StraysBeforeSelfEnding(rule, count) : StraysBeforeFixed(rule, count);
+}
+
+// What the bytes so far say of a reply that is not whole yet.
+enum class Form {
+  kGoesOn,  // more bytes must come: only the bound ends it
+  kUntold,  // its form cannot tell its end: the quiet may end it
+  kBroken,  // a byte its form does not allow came: the reply bound's quiet ends it
+};
+
+// Whether the bytes from `at` on can still grow into the command's echo, its
+// answer and its closing 0x0D.
+bool FixedMayGoOn(const ReplyRule& rule, int at, int count) {
+  if (Buffer[at] != rule.echo || count - at > rule.target) return false;
+  const auto echoLength = static_cast<int>(rule.command.size());
+  for (int i = 0; i < count - at; ++i) {
+    const unsigned char b = Buffer[at + i];
+    if (i < echoLength && b != rule.command[static_cast<std::size_t>(i)]) return false;
+    if (i == rule.target - 1 && b != kClosingByte) return false;
+  }
+  return true;
+}
+
+Form FormSoFar(const ReplyRule& rule, int count) {
+  if (SelfEnding(rule)) {
+    for (int at = 0; rule.lengthOf != nullptr && at < count; ++at) {
+      if (!MayBeginAt(rule, at, count)) continue;
+      const int length = ToldFrom(rule, at, count);
+      if (length == kReplyGoesOn || length > count - at) return Form::kGoesOn;
+    }
+    return rule.untilQuiet ? Form::kUntold : Form::kBroken;
+  }
+  if (!rule.endsInCarriageReturn) return Form::kGoesOn;
+  // No echo came within the first byte's bound: what came is the reply, and
+  // it broke its form with its first byte.
+  if (!lineExchange.echoed) return Form::kBroken;
+  for (int at = 0; at < count; ++at) {
+    if (FixedMayGoOn(rule, at, count)) return Form::kGoesOn;
+  }
+  return Form::kBroken;
 }
 
 // Keeps the first `count` bytes of Buffer as dropped, for the fronts to tell.
@@ -118,16 +170,22 @@ int FrameOnEcho(int fd, const ReplyRule& rule, LineClock::time_point firstByteBy
 }
 
 // Waits for the reply's next piece: nothing when one came, else how the
-// reply ended: cut at its bound before it was whole or, for a reply read
-// until quiet, before the quiet came.
-std::optional<End> WaitForNextPiece(int fd, bool complete, const ReplyPace& pace, LineClock::time_point replyBy) {
-  const auto quietFrom = pace.QuietFrom();
-  switch (WaitForBytes(fd, complete ? std::min(quietFrom, replyBy) : replyBy)) {
+// reply ended: cut at its bound before it was whole, at the quiet that ends a
+// reply the form cannot tell the end of, or at the reply bound's quiet after
+// a broken one.
+std::optional<End> WaitForNextPiece(int fd, const ReplyRule& rule, int count, const ReplyPace& pace,
+                                    LineClock::time_point replyBy) {
+  const Form form = FormSoFar(rule, count);
+  const bool mayEndQuiet = form == Form::kUntold && Complete(rule, count);
+  LineClock::time_point until = replyBy;
+  if (mayEndQuiet) until = std::min(pace.QuietFrom(), replyBy);
+  if (form == Form::kBroken) until = std::min(lineExchange.lastByteAt + kReplyTimeout, replyBy);
+  switch (WaitForBytes(fd, until)) {
     case LineEvent::kBytes: return std::nullopt;
-    case LineEvent::kHangUp: return complete ? End::kWhole : End::kHungUp;
+    case LineEvent::kHangUp: return mayEndQuiet ? End::kWhole : End::kHungUp;
     case LineEvent::kTimeout: break;
   }
-  return !complete || quietFrom > replyBy ? End::kCut : End::kWhole;
+  return mayEndQuiet && pace.QuietFrom() <= replyBy ? End::kWhole : End::kCut;
 }
 
 // Reads on after the first `count` bytes, which came as one piece; a reply
@@ -147,9 +205,7 @@ Read ReadPieces(int fd, const ReplyRule& rule, int count, LineClock::time_point 
       read.end = strays >= 0 ? End::kWhole : End::kCut;
       return read;
     }
-    // Only a reply read until quiet may end without showing itself whole.
-    const bool mayEndQuiet = rule.untilQuiet && Complete(rule, read.count);
-    if (const std::optional<End> ended = WaitForNextPiece(fd, mayEndQuiet, pace, replyBy)) {
+    if (const std::optional<End> ended = WaitForNextPiece(fd, rule, read.count, pace, replyBy)) {
       read.end = *ended;
       return read;
     }

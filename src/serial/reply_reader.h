@@ -22,21 +22,31 @@
 #include "line_timing.h"
 #include "serial_state.h"
 
-// When a reply is complete.
+// When a reply is complete. A reply ends where its form says: its closing
+// byte after the echo, the length its own bytes tell, its target count. A
+// pause ends only a reply whose form cannot tell its end. One already broken
+// by a byte its form does not allow (after the whole echo of a command
+// answered by 0x0D, anything but that 0x0D) ends once the line has been quiet
+// for kReplyTimeout, not at a slow move's bound: the rest is owed.
 struct ReplyRule {
   int target = 1;                  // bytes awaited (echo, answer, closing byte)
-  bool untilQuiet = false;         // then go on while bytes keep coming
+  // A reply whose bytes may tell no end (the on-line answer, a status reply
+  // that fits no layout): once target bytes came, the quiet of the line ends
+  // it, unless lengthOf says more bytes must come.
+  bool untilQuiet = false;
   bool endsInCarriageReturn = false;  // and only stop after a 0x0D
   // The command sent, which the controller echoes byte for byte and may
-  // pause after. Once an echo came, a reply of fixed length (not read until
-  // quiet) that ends in 0x0D is whole only when its last target bytes begin
-  // with this whole echo; the bytes before them are stray.
+  // pause after. Once an echo came, a reply of fixed length (no lengthOf, not
+  // read until quiet) that ends in 0x0D is whole only when its last target
+  // bytes begin with this whole echo; the bytes before them are stray.
   std::span<const unsigned char> command{};
   // How long the reply may take, counted from its echo.
   LineClock::duration bound = kReplyTimeout;
-  // Tells the reply's length from its bytes: when exactly that many have come
-  // and the last is 0x0D, the reply is whole at once, whatever the rule above;
-  // so it is when that many came from a later echo on, after stray bytes.
+  // Tells the reply's end from its bytes (serial_state.h): when exactly the
+  // told number have come (and the last is 0x0D where the rule wants it), the
+  // reply is whole at once; so it is when that many came from a later echo
+  // on, after stray bytes. While it says more must come, no pause ends the
+  // reply, only its bound.
   ReplyLengthHook lengthOf = nullptr;
   unsigned char echo = 0;  // the command's first byte, which the reply begins with
   // A reply without its echo is no reply (BF, whose answer is its echo alone).

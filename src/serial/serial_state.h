@@ -60,13 +60,19 @@ struct LineExchange {
 };
 extern LineExchange lineExchange;
 
-// From a reply's bytes received so far, its echo first: how many bytes the
-// whole reply has once they tell, 0 while they do not (yet).
+// From a reply's bytes received so far, its echo first, what they tell of
+// its end: the whole reply's byte count once they tell it (the reply is whole
+// when exactly that many have come), kReplyGoesOn while its form says more
+// bytes must come before they tell, kEndUntold when they fit no form that
+// tells an end (then only the quiet of the line ends the reply).
 using ReplyLengthHook = int (*)(std::span<const unsigned char> received);
+inline constexpr int kReplyGoesOn = 0;
+inline constexpr int kEndUntold = -1;
 
-// The status reply's length, told by the layer that reads replies (the serial
-// layer does not): a status reply that shows itself whole ends at once, with
-// no wait for the line to go quiet. None by default, and then it does wait.
+// The status reply's end, told by the layer that reads replies (the serial
+// layer does not know the layouts): a status reply that shows itself whole
+// ends at once, one whose layout says more must come is read on to its
+// bound, whatever pauses come. None by default: then the quiet ends it.
 void SetStatusReplyLengthHook(ReplyLengthHook hook);
 ReplyLengthHook StatusReplyLengthHook();
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <thread>
 
+#include "configuration_form.h"
 #include "line_wait.h"
 #include "reply_reader.h"
 #include "serial_state.h"
@@ -29,23 +30,27 @@ bool AwaitsClosingByte(int length) {
 }
 
 ReplyRule RuleFor(int length, int extraLength) {
+  const bool status = mycomm[0] == kStatusQuery;
+  const bool configuration = mycomm[0] == kConfigurationQuery;
   ReplyRule rule;
   rule.target = length + extraLength + (AwaitsClosingByte(length) ? 1 : 0);
-  // A status reply may hold 0x0D as a data byte (a step count of 13), and a
-  // configuration reply is longer than awaited while the variant is unknown:
-  // both are read until the line goes quiet, unless a status reply's own
-  // bytes show it whole.
-  rule.untilQuiet = mycomm[0] == kStatusQuery || mycomm[0] == kConfigurationQuery;
+  // A status reply may hold 0x0D as a data byte (a step count of 13): its
+  // layout, told by the replies' layer, says where it ends; bytes that fit no
+  // layout tell no end, and the quiet ends them.
+  rule.untilQuiet = status;
+  if (status) rule.lengthOf = StatusReplyLengthHook();
+  // The configuration text's length is not known before identification: its
+  // final byte ends it, whatever pauses come inside the text.
+  if (configuration) rule.lengthOf = ConfigurationReplyLength;
   // A reply awaited with a closing byte is whole only at a 0x0D, whatever
-  // came before it; the configuration's end is the quiet.
-  rule.endsInCarriageReturn = mycomm[0] == kStatusQuery || (!rule.untilQuiet && AwaitsClosingByte(length));
+  // came before it.
+  rule.endsInCarriageReturn = status || (!configuration && AwaitsClosingByte(length));
   rule.command = std::span<const unsigned char>(mycomm, static_cast<std::size_t>(length));
   rule.echo = mycomm[0];
   // BF is answered by its echo alone: bytes without it are no answer.
   rule.echoOrNothing = mycomm[0] == kResynchronised;
-  if (mycomm[0] == kStatusQuery) rule.lengthOf = StatusReplyLengthHook();
   // Any other command may move wheels before its closing byte.
-  if (!rule.untilQuiet && AwaitsClosingByte(length)) rule.bound = kMoveClosingTimeout;
+  if (!status && !configuration && AwaitsClosingByte(length)) rule.bound = kMoveClosingTimeout;
   return rule;
 }
 

@@ -233,6 +233,60 @@ TEST(CheckReport, FailuresComeBeforeTheStepsAndTheCharts) {
             std::string::npos);
 }
 
+// The report says the limits as given, "No limits set." without them, and
+// nothing of wheels for a controller that has none (a Mono's shutter step).
+struct LimitsCase {
+  const char* name;
+  bool wheels;
+  double maxMs;
+  double maxDrift;
+  std::string said;
+};
+
+const LimitsCase kLimitsCases[] = {
+    {"NoneOnATriad", true, 0, 0, "steps run. No limits set. Times in milliseconds"},
+    {"NoneOnAMono", false, 0, 0, "steps run. No limits set. Times in milliseconds, from the command's first byte to "
+                                 "the reply's last.</p>"},
+    {"BothOnATriad", true, 300, 15, "Limits: a move at most 300 ms; wheels at most 15 % apart."},
+    {"OneOnATriad", true, 0, 15, "Limits: wheels at most 15 % apart."},
+    {"GivenOnAMono", false, 300, 0, "No limits apply: this controller has no move to time."},
+};
+
+class CheckReportLimits : public testing::TestWithParam<LimitsCase> {};
+
+TEST_P(CheckReportLimits, SayWhatWasSetAndNothingOfWheelsWithoutThem) {
+  const LimitsCase& c = GetParam();
+  CheckResult result;
+  result.planned = 1;
+  if (c.wheels) {
+    result.steps.push_back(Move("wheelA", 0, 9, 120));
+  } else {
+    CheckStep shutter;
+    shutter.device = "shutterA";
+    shutter.setting = "state";
+    shutter.value = shutter.expected = shutter.reported = "open";
+    shutter.result = StepResult::kPass;
+    result.steps.push_back(shutter);
+  }
+  result.maxMs = c.maxMs;
+  result.maxDriftPercent = c.maxDrift;
+  const std::string html = CheckReportHtml(RunDescription{}, result);
+  EXPECT_NE(html.find(c.said), std::string::npos) << html;
+  // The summary says the limits only when given, and of wheels only where there are some.
+  const std::string summary = CheckSummaryText(result, {});
+  EXPECT_EQ(summary.find("limits: ") != std::string::npos, c.maxMs > 0 || c.maxDrift > 0) << summary;
+  if (!c.wheels) {
+    EXPECT_EQ(summary.find("wheel"), std::string::npos) << summary;
+  }
+  EXPECT_EQ(html.find("at most none"), std::string::npos);
+  if (!c.wheels) {
+    EXPECT_EQ(html.find("wheel"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckReportLimits, testing::ValuesIn(kLimitsCases),
+                         [](const testing::TestParamInfo<LimitsCase>& info) { return info.param.name; });
+
 // Wheels of very different times share one time scale in their charts.
 TEST(CheckCharts, EveryWheelOnOneTimeScale) {
   const std::vector<WheelMoves> wheels =

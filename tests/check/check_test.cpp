@@ -20,7 +20,7 @@ namespace {
 using emulator::Device;
 using emulator::Variant;
 
-// The plan as "wheelA 18, shutterA 8, shutterB skipped": each device's
+// The plan as "wheelA 34, shutterA 8, shutterB skipped": each device's
 // steps in the order they ran.
 std::string PlanOf(const std::vector<CheckStep>& steps) {
   std::vector<std::pair<std::string, std::string>> devices;

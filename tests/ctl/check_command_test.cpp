@@ -53,16 +53,52 @@ QJsonObject JsonOf(const std::string& out) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
 }
 
-TEST(CheckCommand, WithoutATerminalOrYesRefusesBeforeOpeningThePort) {
+// Without a terminal to ask on, the question is said and the check refused
+// before the port opens; the question names what the check does to the
+// devices chosen, and what it leaves alone, in plain words.
+struct QuestionCase {
+  const char* name;
+  std::vector<std::string> choice;
+  std::vector<std::string> said;
+};
+
+const QuestionCase kQuestionCases[] = {
+    {"EveryDevice", {},
+     {"The check moves wheels A, B and C to every filter position and at every speed, and opens and closes "
+      "shutters A and B and sets them to every mode, where the controller has them connected.",
+      "It takes about a minute a wheel"}},
+    {"OneWheelNoShutter", {"--wheels", "A", "--shutters", "none"},
+     {"The check moves wheel A to every filter position and at every speed, where the controller has them "
+      "connected; it leaves the shutters as they are."}},
+    {"OneShutterNoWheel", {"--wheels", "none", "--shutters", "B"},
+     {"The check opens and closes shutter B and sets it to every mode, where the controller has them connected; "
+      "it leaves the wheels as they are."}},
+    {"Nothing", {"--wheels", "none", "--shutters", "none"},
+     {"The check leaves the wheels and shutters as they are. On a Mono it also sets"}},
+};
+
+class CheckQuestion : public testing::TestWithParam<QuestionCase> {};
+
+TEST_P(CheckQuestion, NamesWhatTheCheckDoesAndIsRefusedWithoutATerminal) {
+  const QuestionCase& c = GetParam();
   EmulatedController controller(Variant::kTriad, {}, 0);
   ASSERT_TRUE(controller.ready());
-  const CtlRun run = RunCtl({"--port", controller.path(), "check"});
+  std::vector<std::string> words = {"--port", controller.path(), "check"};
+  words.insert(words.end(), c.choice.begin(), c.choice.end());
+  const CtlRun run = RunCtl(words);
   EXPECT_EQ(run.status, kExitUsage);
   EXPECT_NE(run.err.find("without a terminal to ask on, check needs --yes"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("light may reach a sample"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Light may reach a sample."), std::string::npos) << run.err;
+  for (const std::string& text : c.said) EXPECT_NE(run.err.find(text), std::string::npos) << text << " in " << run.err;
+  for (const char* never : {"no wheel", "no shutter", "sets no"}) {
+    EXPECT_EQ(run.err.find(never), std::string::npos) << run.err;
+  }
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(controller.server().received().empty()) << Hex(controller.server().received());
 }
+
+INSTANTIATE_TEST_SUITE_P(CheckCommand, CheckQuestion, testing::ValuesIn(kQuestionCases),
+                         [](const testing::TestParamInfo<QuestionCase>& info) { return info.param.name; });
 
 // The steps of the JSON object, each with the bytes it sent and a status
 // query after it, are what the controller received after the on-line byte

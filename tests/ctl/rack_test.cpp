@@ -134,6 +134,12 @@ TEST(RackRun, FourControllersOfMixedVariantsTheStuckOneFailedAndEveryOneRestored
     EXPECT_GT(row, overview.find(failedRow));
   }
   EXPECT_NE(html.find("<section class=\"controller\" id=\"controller-2\">"), std::string::npos);
+  // Every Command row, the rack's and each controller's, is the command typed.
+  const std::string typed = "<td>korvel-ctl check --yes --json --report " + page.string() + " --port ";
+  std::size_t rows = 0;
+  for (std::size_t at = html.find(typed); at != std::string::npos; at = html.find(typed, at + 1)) ++rows;
+  EXPECT_EQ(rows, 1 + rack.size()) << html;
+  EXPECT_EQ(html.find("--rack-fd"), std::string::npos);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   fs::remove_all(dir);
 }
@@ -448,27 +454,27 @@ const ArgumentsCase kArgumentsCases[] = {
      {"korvel-ctl", "status", "--port", "/dev/a", "--repeat", "5", "--port=/dev/b", "--ports-from", "rack.txt",
       "--ports-from=more.txt"},
      false,
-     {"korvel-ctl", "--port", "/dev/x", "--json", "--rack-fd", "3", "status", "--repeat", "5"}},
+     {"korvel-ctl", "--port", "/dev/x", "--json", "--rack-fd", "3", "--rack-command", "typed", "status", "--repeat", "5"}},
     {"CheckIsNotAskedAgain",
      {"korvel-ctl", "check", "--port", "/dev/a", "--port", "/dev/b", "--report", "r.html"},
      true,
-     {"korvel-ctl", "--port", "/dev/x", "--json", "--rack-fd", "3", "--yes", "check", "--report", "r.html"}},
+     {"korvel-ctl", "--port", "/dev/x", "--json", "--rack-fd", "3", "--rack-command", "typed", "--yes", "check", "--report", "r.html"}},
     {"AValueThatLooksLikeAPortOption",
      {"korvel-ctl", "check", "--note", "--port", "--label=--ports-from", "--port", "/dev/a"},
      true,
-     {"korvel-ctl", "--port", "/dev/x", "--json", "--rack-fd", "3", "--yes", "check", "--note", "--port",
+     {"korvel-ctl", "--port", "/dev/x", "--json", "--rack-fd", "3", "--rack-command", "typed", "--yes", "check", "--note", "--port",
       "--label=--ports-from"}},
     {"AfterTheEndOfOptions",
      {"korvel-ctl", "--port", "/dev/a", "status", "--", "--port", "/dev/b"},
      false,
-     {"korvel-ctl", "--port", "/dev/x", "--json", "--rack-fd", "3", "status", "--", "--port", "/dev/b"}},
+     {"korvel-ctl", "--port", "/dev/x", "--json", "--rack-fd", "3", "--rack-command", "typed", "status", "--", "--port", "/dev/b"}},
 };
 
 class ControllerArgumentsTest : public testing::TestWithParam<ArgumentsCase> {};
 
 TEST_P(ControllerArgumentsTest, AreTheUsersLessItsPortsWithTheControllersOwn) {
   const ArgumentsCase& c = GetParam();
-  EXPECT_EQ(ControllerArguments(c.given, "/dev/x", c.check), c.expected);
+  EXPECT_EQ(ControllerArguments(c.given, "/dev/x", c.check, "typed"), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rack, ControllerArgumentsTest, testing::ValuesIn(kArgumentsCases),

@@ -42,25 +42,26 @@ int Total(const std::string& summary, const std::string& label) {
   return std::stoi(m[2]);
 }
 
-// A setting's count and failures in the summary's table.
+// A setting's count, failures and cycles not sent in the summary's table.
 struct SettingCount {
   std::string setting;
   int count;
   int failures;
+  int notSent = 0;
   bool operator==(const SettingCount&) const = default;
 };
 
 std::vector<SettingCount> TableOf(const std::string& summary) {
   std::vector<SettingCount> table;
-  static const std::regex kRow(R"(^(.*?\S) +([0-9]+) +([0-9]+)( +[-0-9.]+){6}$)");
+  static const std::regex kRow(R"(^(.*?\S) +([0-9]+) +([0-9]+) +([0-9]+)( +[-0-9.]+){6}$)");
   for (const std::string& line : Lines(summary)) {
     std::smatch m;
-    if (std::regex_match(line, m, kRow)) table.push_back({m[1], std::stoi(m[2]), std::stoi(m[3])});
+    if (std::regex_match(line, m, kRow)) table.push_back({m[1], std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])});
   }
   return table;
 }
 
-void PrintTo(const SettingCount& c, std::ostream* out) { *out << c.setting << " " << c.count << "/" << c.failures; }
+void PrintTo(const SettingCount& c, std::ostream* out) { *out << c.setting << " " << c.count << "/" << c.failures << "/" << c.notSent; }
 
 const std::string kHeader = "run,round,ended,setting,sent_bytes,reply_bytes,echo_ms,reply_ms,controller_ms,result,message,reported";
 
@@ -90,7 +91,7 @@ struct SettingsCase {
 const SettingsCase kCases[] = {
     // The wheel is at 0 to begin with: the first move there sends nothing.
     {"AKeyTwiceMovesThereAndBack", -1, {}, {"--repeat", "3", "set", "wheelA.filter=0", "wheelA.filter=9"}, 0, 6, 6, -1,
-     {{"wheelA.filter=0", 3, 0}, {"wheelA.filter=9", 3, 0}},
+     {{"wheelA.filter=0", 3, 0, 1}, {"wheelA.filter=9", 3, 0}},
      {"1,wheelA.filter=0,0,0,pass,nothing to send", "1,wheelA.filter=9,1,2,pass,", "2,wheelA.filter=0,1,2,pass,",
       "2,wheelA.filter=9,1,2,pass,", "3,wheelA.filter=0,1,2,pass,", "3,wheelA.filter=9,1,2,pass,"},
      {0xEE, 0xCC, 0x09, 0x00, 0x09, 0x00, 0x09}},
@@ -117,7 +118,7 @@ const SettingsCase kCases[] = {
     // round finds it, and the window then shows 0, so the next move to 0
     // sends nothing.
     {"AStuckWheelIsAMismatch", 9, {}, {"--repeat", "4", "--verify-every", "2", "set", "wheelA.filter=0", "wheelA.filter=9"},
-     6, 10, 10, 2, {{"wheelA.filter=0", 4, 0}, {"wheelA.filter=9", 4, 2}, {"status", 2, 0}},
+     6, 10, 10, 2, {{"wheelA.filter=0", 4, 0, 2}, {"wheelA.filter=9", 4, 2}, {"status", 2, 0}},
      {"1,wheelA.filter=0,0,0,pass,nothing to send", "1,wheelA.filter=9,1,2,pass,", "2,wheelA.filter=0,1,2,pass,",
       "2,wheelA.filter=9,1,2,pass,", "2,status,1,12,fail,\"wheelA.filter: reported 0, set 9\"",
       "3,wheelA.filter=0,0,0,pass,nothing to send", "3,wheelA.filter=9,1,2,pass,", "4,wheelA.filter=0,1,2,pass,",
@@ -125,7 +126,8 @@ const SettingsCase kCases[] = {
      {0xEE, 0xCC, 0x09, 0x00, 0x09, 0xCC, 0x09, 0x00, 0x09, 0xCC}},
     {"StopOnErrorEndsAtTheFirstMismatch", 9, {},
      {"--repeat", "4", "--verify-every", "2", "--stop-on-error", "set", "wheelA.filter=0", "wheelA.filter=9"}, 6, 5, 10, 1,
-     {{"wheelA.filter=0", 2, 0}, {"wheelA.filter=9", 2, 1}, {"status", 1, 0}},
+     // The rounds it did not come to are not sent.
+     {{"wheelA.filter=0", 2, 0, 3}, {"wheelA.filter=9", 2, 1, 2}, {"status", 1, 0, 1}},
      {"1,wheelA.filter=0,0,0,pass,nothing to send", "1,wheelA.filter=9,1,2,pass,", "2,wheelA.filter=0,1,2,pass,",
       "2,wheelA.filter=9,1,2,pass,", "2,status,1,12,fail,\"wheelA.filter: reported 0, set 9\""},
      {0xEE, 0xCC, 0x09, 0x00, 0x09, 0xCC}},
@@ -133,7 +135,7 @@ const SettingsCase kCases[] = {
     // --always-send sends the move to 1 again each round.
     {"ARefusedSettingIsCountedEachRound", -1, {Device::kWheelB},
      {"--repeat", "2", "--always-send", "set", "wheelB.filter=3", "wheelA.filter=1"}, 2, 4, 4, -1,
-     {{"wheelB.filter=3", 2, 2}, {"wheelA.filter=1", 2, 0}},
+     {{"wheelB.filter=3", 2, 2, 2}, {"wheelA.filter=1", 2, 0}},
      {"1,wheelB.filter=3,0,0,fail,wheelB.filter=3: this controller takes no such value here (a device that is "
       "not connected takes none)",
       "1,wheelA.filter=1,1,2,pass,",
@@ -273,7 +275,7 @@ TEST_F(BurnInFilesTest, JsonSummaryReportAndAppendedCsv) {
                           "\"settings\":[{\"count\":10,\"failures\":0,\"first_tenth_ms\":"}) {
     EXPECT_NE(run.out.find(key), std::string::npos) << key << " in " << run.out;
   }
-  static const std::regex kSetting(R"re(\{"count":([0-9]+),"failures":0,"first_tenth_ms":[0-9.]+,"last_tenth_ms":[0-9.]+,"max_ms":[0-9.]+,"median_ms":[0-9.]+,"min_ms":[0-9.]+,"p95_ms":[0-9.]+,"setting":"([a-zA-Z.=0-9]+)"\})re");
+  static const std::regex kSetting(R"re(\{"count":([0-9]+),"failures":0,"first_tenth_ms":[0-9.]+,"last_tenth_ms":[0-9.]+,"max_ms":[0-9.]+,"median_ms":[0-9.]+,"min_ms":[0-9.]+,"not_sent":[0-9]+,"p95_ms":[0-9.]+,"setting":"([a-zA-Z.=0-9]+)"\})re");
   std::vector<std::string> settings;
   for (auto m = std::sregex_iterator(run.out.begin(), run.out.end(), kSetting); m != std::sregex_iterator(); ++m) {
     settings.push_back((*m)[2].str() + " " + (*m)[1].str());

@@ -8,7 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "ctl_process.h"
@@ -139,6 +142,69 @@ TEST(WholeVerification, AVerifyingReplyOfAnotherControllerIsABadReply) {
   EXPECT_NE(run.err.find("korvel-ctl: bad reply: the status reply is another controller's; what came:\nCC AC DB 0D\n"),
             std::string::npos)
       << run.err;
+}
+
+// Replies held up inside by the controller's line (a device server's
+// retransmission, a busy host): a Triad's configuration text after its 13th
+// character, a Duo's status right after its step count of 13 (0x0D). Each is
+// read to its end and tells the truth, as korvel-ctl prints it.
+TEST(WholeVerification, RepliesHeldUpInsideAreReadToTheirEnd) {
+  emulator::EmulatorOptions triad;
+  triad.baud = 0;
+  triad.pauseInReply = {14, std::chrono::milliseconds(300), 0xFD};
+  EmulatedController paused(triad);
+  ASSERT_TRUE(paused.ready());
+  const CtlRun config = RunCtl({"--port", paused.path(), "config", "--json"});
+  EXPECT_EQ(config.status, 0) << config.err;
+  EXPECT_EQ(JsonOf(config.out)["variant"].toString(), "triad") << config.out;
+  EXPECT_EQ(JsonOf(config.out)["configuration"].toString(), "3W2S Triad controller fw 1.07") << config.out;
+
+  emulator::EmulatorOptions duo;
+  duo.variant = Variant::kDuoWheelShutter;
+  duo.baud = 0;
+  duo.pauseInReply = {5, std::chrono::milliseconds(300), 0xCC};
+  EmulatedController held(duo);
+  ASSERT_TRUE(held.ready());
+  ASSERT_EQ(RunCtl({"--port", held.path(), "set", "shutterA.mode=nd", "shutterA.steps=13"}).status, 0);
+  const CtlRun status = RunCtl({"--port", held.path(), "status"});
+  EXPECT_EQ(status.status, 0) << status.err;
+  EXPECT_NE(status.out.find("- Shutter mode :   Neutral density steps number is 13 \n"), std::string::npos)
+      << status.out;
+  EXPECT_EQ(status.err, "");
+}
+
+// A Duo wheel/shutter status whose wheel field holds 0x0B (filter 11), a
+// code no controller sends: whole in its layout, but a bad reply for status
+// and a burn-in alike, while what came is still shown.
+TEST(WholeVerification, AStatusHoldingACodeNoControllerSendsIsABadReplyEverywhere) {
+  const Bytes filter11 = {0xCC, 0x0B, 0xAC, 0xDC, 0x0D};
+  constexpr char kFault[] = "korvel-ctl: bad reply: the status reply holds a code no controller sends in its place";
+  for (const int repeat : {0, 2}) {
+    PtyPeer peer;
+    std::thread player([&peer, &filter11, repeat] {
+      if (peer.receive(1, kPlayerDeadline) != Bytes{0xEE}) return;
+      peer.send({0xEE, 0x0D});
+      for (int i = 0; i < std::max(repeat, 1); ++i) {
+        if (peer.receive(1, kPlayerDeadline) != Bytes{0xCC}) return;
+        peer.send(filter11);
+      }
+    });
+    std::vector<std::string> arguments = {"--port", peer.path()};
+    if (repeat > 0) arguments.insert(arguments.end(), {"--repeat", std::to_string(repeat), "--json"});
+    arguments.emplace_back("status");
+    const CtlRun run = RunCtl(arguments);
+    player.join();
+
+    EXPECT_EQ(run.status, kExitBadReply) << run.err;
+    EXPECT_NE(run.err.find(kFault), std::string::npos) << run.err;
+    if (repeat == 0) {
+      EXPECT_NE(run.out.find("- Wheel :              Filter 11;    Speed 0\n"), std::string::npos) << run.out;
+    } else {
+      const QJsonObject json = JsonOf(run.out);
+      EXPECT_EQ(json["verdict"].toString(), "failed") << run.out;
+      EXPECT_EQ(json["bad_replies"].toInt(), repeat) << run.out;
+    }
+  }
 }
 
 }  // namespace

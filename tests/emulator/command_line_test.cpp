@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,11 +123,34 @@ TEST(CommandLine, ListenTakesAnOptionalHostAndAPort) {
   EXPECT_FALSE(ParseCommandLine({}).options.listen.has_value());
 }
 
+// A place in every reply, or in the replies to one command, and a pause.
+TEST(CommandLine, PauseInReplyTakesAPlaceAPauseAndMaybeACommand) {
+  struct PauseCase {
+    Arguments arguments;
+    int after;
+    long ms;
+    std::optional<uint8_t> command;
+  };
+  const PauseCase cases[] = {
+      {{"--pause-in-reply", "14:300"}, 14, 300, std::nullopt},
+      {{"--pause-in-reply=CC:5:300"}, 5, 300, 0xCC},
+      {{"--pause-in-reply", "0xfd:256:0"}, 256, 0, 0xFD},
+  };
+  for (const PauseCase& c : cases) {
+    const CommandLine line = ParseCommandLine(c.arguments);
+    ASSERT_EQ(line.error, "") << c.arguments.back();
+    EXPECT_EQ(line.options.pauseInReply.after, c.after) << c.arguments.back();
+    EXPECT_EQ(line.options.pauseInReply.pause.count(), c.ms) << c.arguments.back();
+    EXPECT_EQ(line.options.pauseInReply.command, c.command) << c.arguments.back();
+  }
+  EXPECT_EQ(ParseCommandLine({}).options.pauseInReply.after, 0);
+}
+
 TEST(CommandLine, UsageNamesEveryOption) {
   const std::string usage = UsageText();
   EXPECT_EQ(usage.rfind("Usage: korvel-emulator [options]\n", 0), 0u);
   for (const char* option : {"--variant triad|duo-ws|duo-ss|mono", "--not-connected LIST", "--no-pacing", "--baud N",
-                             "--latency MS", "--move-time MS", "--position-time MS", "--wear WHEEL:PERCENT:N",
+                             "--latency MS", "--pause-in-reply [HEX:]N:MS", "--move-time MS", "--position-time MS", "--wear WHEEL:PERCENT:N",
                              "--stuck WHEEL:FILTER", "--ignore-mode SHUTTER:MODE", "--silent-after N", "--skipped-byte HEX", "--no-announce", "--listen [HOST:]PORT",
                              "--listen-raw [HOST:]PORT", "--count N", "--fault-on K", "--link PATH", "--help", "--version"}) {
     EXPECT_NE(usage.find(std::string("\n  ") + option + "  "), std::string::npos) << option;
@@ -155,6 +179,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLine,
                                          Arguments{"--ignore-mode", "shutterA"}, Arguments{"--ignore-mode", "shutterA:slow"},
                                          Arguments{"--ignore-mode", "wheelA:fast"}, Arguments{"--ignore-mode", "shutterB:soft", "--variant", "mono"},
                                          Arguments{"--silent-after", "0"}, Arguments{"--silent-after", "x"},
+                                         Arguments{"--pause-in-reply", "0:300"}, Arguments{"--pause-in-reply", "257:300"},
+                                         Arguments{"--pause-in-reply", "5"}, Arguments{"--pause-in-reply", "5:"},
+                                         Arguments{"--pause-in-reply", ":300"}, Arguments{"--pause-in-reply", "5:-1"},
+                                         Arguments{"--pause-in-reply", "GG:5:300"}, Arguments{"--pause-in-reply", "1FF:5:300"},
+                                         Arguments{"--pause-in-reply", "CC:5:300:1"},
                                          Arguments{"--skipped-byte", "100"}, Arguments{"--skipped-byte", "0x"},
                                          Arguments{"--skipped-byte", "-1"}, Arguments{"--skipped-byte", "G0"},
                                          Arguments{"--listen", ""}, Arguments{"--listen", "65536"},

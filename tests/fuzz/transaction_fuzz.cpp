@@ -107,7 +107,9 @@ void CheckFraming(const Bytes& command, const Bytes& stream, int32_t count) {
     if (count > 0) Check(SameBytes(Buffer, stream.data() + at, static_cast<std::size_t>(count)));
     // Bytes equal to the echo were stray only before a whole reply.
     if (at == before) return;
-    Check(AwaitsItsClosingByte(command) && !lineExchange.cutShort && count > 0 && Buffer[count - 1] == 0x0D);
+    // The configuration reply's final byte is any that is not printable.
+    const bool finalByte = count > 0 && (Buffer[count - 1] == 0x0D || command[0] == 0xFD);
+    Check(AwaitsItsClosingByte(command) && !lineExchange.cutShort && finalByte);
     Check(static_cast<std::size_t>(count) > command.size() && SameBytes(Buffer, command.data(), command.size()));
     return;
   }
@@ -121,8 +123,8 @@ void CheckFraming(const Bytes& command, const Bytes& stream, int32_t count) {
 
 // The command's own reply after stray bytes is the reply, whole, and the
 // stray bytes are dropped: unless one of them holds 0x0D, when they may end
-// a reply of the command's form themselves. Replies read until the line is
-// quiet (status, configuration) are not of a fixed form.
+// a reply of the command's form themselves. Replies whose own bytes tell
+// their end (status, configuration) are not of a fixed form.
 void CheckOwnReply(const Bytes& command, const Bytes& strays, int32_t count) {
   const bool fixedForm = command[0] != 0xCC && command[0] != 0xFD && AwaitsItsClosingByte(command);
   if (!fixedForm || std::find(strays.begin(), strays.end(), 0x0D) != strays.end()) return;

@@ -5,7 +5,8 @@
 #   install_checks.sh desktop STAGE ID       desktop-file-validate
 #   install_checks.sh appstream STAGE ID     appstreamcli validate --no-net; provides every program
 #   install_checks.sh man STAGE PAGE...      groff formats each compressed page without warnings
-#   install_checks.sh options STAGE          each program's page names every option its --help lists
+#   install_checks.sh options STAGE          each program's page names every option its --help lists,
+#                                            as the tag of one item and one only
 #   install_checks.sh package BUILD OUT      CPack makes the .deb in OUT
 #   install_checks.sh depends OUT BINARY...  its Depends names every Qt library the binaries link
 #   install_checks.sh runs OUT               unpacked, its executables answer without a display
@@ -81,16 +82,21 @@ check_man() {
 # An option is named in a page as --name, its dashes escaped or not, and not
 # as the start of a longer name (--latency is not --latency-timer).
 check_options() {
-  local stage=$1 program page options option missing=0
+  local stage=$1 program page options option tagged items missing=0
   for program in korvel-console korvel-ctl korvel-emulator; do
     page=$(gzip -dc "$stage/share/man/man1/$program.1.gz" | sed 's/\\-/-/g')
     options=$(env -u DISPLAY -u WAYLAND_DISPLAY "$stage/bin/$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
     [ -n "$options" ] || fail "$program --help lists no options"
+    # The items' tags (the line after .TP), each by the first option it names.
+    tagged=$(awk 'previous == ".TP" { print } { previous = $0 }' <<<"$page" |
+      while IFS= read -r tag; do grep -o -m1 -- '--[a-z][a-z-]*' <<<"$tag" | head -n 1 || true; done | sort)
     for option in $options; do
       grep -Eq -- "$option([^a-z-]|\$)" <<<"$page" || { echo "$program.1 lacks $option" >&2; missing=1; }
+      items=$(grep -cx -- "$option" <<<"$tagged" || true)
+      [ "$items" = 1 ] || { echo "$program.1 has $items items for $option" >&2; missing=1; }
     done
   done
-  [ "$missing" = 0 ] || fail "a manual page lacks options its program's --help lists"
+  [ "$missing" = 0 ] || fail "a manual page lacks options its program's --help lists, or lists one other than once"
 }
 
 check_package() {

@@ -16,6 +16,7 @@
 
 #include "case_name.h"
 #include "controller_types.h"
+#include "serial_state.h"
 #include "status_layout.h"
 
 namespace {
@@ -170,6 +171,49 @@ TEST(StatusLengthOfACutReply, IsNeverWhole) {
     }
   }
 }
+
+// What the reader learns of a status reply's end while it arrives: its
+// length once told, that more must come (so no pause ends it), or that its
+// bytes fit no layout (so only the quiet does).
+struct EndCase {
+  std::string name;
+  Variant identified;
+  Bytes received;
+  int end;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class StatusEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(StatusEnd, TellsWhetherMoreMustCome) {
+  const EndCase& c = GetParam();
+  EXPECT_EQ(StatusReplyEnd(c.identified, c.received), c.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, StatusEnd,
+    ::testing::Values(
+        EndCase{"EchoOnly", kUnknown, {0xCC}, kReplyGoesOn},
+        EndCase{"BeforeByteTwo", kUnknown, {0xCC, 0x32}, kReplyGoesOn},
+        // A step count of 13: the data byte 0x0D ends nothing.
+        EndCase{"StepCount13BeforeIdentification", kUnknown, {0xCC, 0x27, 0xAB, 0xDE, 0x0D}, 6},
+        EndCase{"StepCount13Identified", kDuoWheelShutter, {0xCC, 0x27, 0xAB, 0xDE, 0x0D}, 6},
+        EndCase{"TriadBeforeShutterBMode", kUnknown, {0xCC, 0x41, 0xB2, 0xFC, 0x0A, 0xAA, 0xBA, 0xDE, 0x01, 0x0D},
+                kReplyGoesOn},
+        EndCase{"MonoBeforeItsMode", kMono, {0xCC, 0xAA}, kReplyGoesOn},
+        // The identified layout tells the end, whatever codes its fields hold:
+        // those are the bad-reply rule's to judge.
+        EndCase{"IdentifiedTriadWithWheelCode0B", kTriad,
+                {0xCC, 0x0B, 0xB2, 0x00, 0x0A, 0xAA, 0xBA, 0xDD, 0x01, 0xDE, 0x02}, 13},
+        // A reply of another controller than the one identified: its own layout.
+        EndCase{"TriadAfterADuoWasIdentified", kDuoWheelShutter,
+                {0xCC, 0x41, 0xB2, 0xFC, 0x0A, 0xAA, 0xBA, 0xDD, 0x01, 0xDC, 0x02}, 12},
+        EndCase{"MonoAfterATriadWasIdentified", kTriad, {0xCC, 0xAC, 0xDB}, 4},
+        EndCase{"NoiseBeforeIdentification", kUnknown, {0xCC, 0x00, 0x00}, kEndUntold},
+        EndCase{"UnknownModeByte", kDuoWheelShutter, {0xCC, 0x32, 0xAA, 0xFF}, kEndUntold},
+        EndCase{"NoStatusEcho", kUnknown, {0xCD, 0x32, 0xAA}, kEndUntold}),
+    CaseName());
 
 // Whether a status reply is one to base a verdict on, for the controller
 // identified: whole, in its layout, every field a code the controller sends.

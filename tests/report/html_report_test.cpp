@@ -120,9 +120,10 @@ TEST_F(ReportTest, OpensWithTheVerdictAndTheFailuresBeforeAnyChart) {
       "<tr><td class=\"number\">70</td><td>wheelA.filter=9</td><td class=\"failed\">no reply</td><td></td>"
       "<td class=\"message\">no reply within 1 s</td><td class=\"number\">-</td>");
   const std::size_t chart = html.find("<svg");
-  EXPECT_LT(banner, mismatch);
-  EXPECT_LT(mismatch, silent);
-  EXPECT_LT(silent, chart);
+  // By kind, the more serious first: the later no reply before the mismatch.
+  EXPECT_LT(banner, silent);
+  EXPECT_LT(silent, mismatch);
+  EXPECT_LT(mismatch, chart);
   EXPECT_LT(html.find("<h2>Summary</h2>"), chart);
   const std::string series = TimeSeriesSvg({560, 300}, run.series()[1], "", run.failureRecords());
   EXPECT_NE(series.find("<title>1 mismatch, round 40: 0 (set 9)</title>"), std::string::npos);

@@ -12,9 +12,10 @@
 
 namespace {
 
-CycleRow Row(int64_t round, std::string setting, double replyMs, bool passed = true) {
+CycleRow Row(int64_t round, std::string setting, double replyMs, bool passed = true, int sentBytes = 1) {
   CycleRow row;
   row.round = round;
+  row.sentBytes = sentBytes;
   row.setting = std::move(setting);
   row.controllerMs = replyMs;
   row.passed = passed;
@@ -92,15 +93,60 @@ TEST(RunStatistics, ChargesAMismatchToTheSettingsCycleOfItsRound) {
   EXPECT_EQ(run.failureRecords()[2].setting, "wheelA.filter=0");
 }
 
+// A setting's row counts the cycles that sent no byte: those that had
+// nothing to send and those of the rounds a run ended before, which never
+// count as passed.
+TEST(RunStatistics, CountsTheCyclesNotSentAsWellAsThoseRun) {
+  RunStatistics run;
+  run.add(Row(1, "wheelA.filter=0", -1, true, 0));  // the wheel was there: nothing to send
+  run.add(Row(1, "wheelA.filter=9", 300));
+  run.add(Row(2, "wheelA.filter=0", -1, false));   // sent, no reply
+  run.notRun("wheelA.filter=9", 1);
+  run.notRun("status", 2);  // a query of a round never reached
+  const std::vector<SettingSummary> summaries = run.summaries();
+  ASSERT_EQ(summaries.size(), 3u);
+  EXPECT_EQ(summaries[0].count, 2);
+  EXPECT_EQ(summaries[0].notSent, 1);
+  EXPECT_EQ(summaries[1].count, 1);
+  EXPECT_EQ(summaries[1].notSent, 1);
+  EXPECT_EQ(summaries[2].setting, "status");
+  EXPECT_EQ(summaries[2].count, 0);
+  EXPECT_EQ(summaries[2].notSent, 2);
+}
+
+// A drift judges the whole run and is found at its end: it is kept and
+// listed first however many cycles failed before it, and each kind of
+// failure is counted whether it was kept or not.
+TEST(RunStatistics, KeepsADriftPastTheKeptFailuresAndCountsEachKind) {
+  RunStatistics run;
+  for (int round = 1; round <= static_cast<int>(kMaxFailureRecords) + 5; ++round) {
+    FailureRecord slow;
+    slow.kind = FailureKind::kOverLimit;
+    run.add(Row(round, "wheelA.filter=9", 320, false), slow);
+  }
+  FailureRecord drift;
+  drift.setting = "wheelA.filter=9";
+  drift.kind = FailureKind::kDrift;
+  run.failSeries(drift);
+  EXPECT_EQ(run.failureCount(FailureKind::kOverLimit), static_cast<int64_t>(kMaxFailureRecords) + 5);
+  EXPECT_EQ(run.failureCount(FailureKind::kDrift), 1);
+  EXPECT_EQ(run.failureCount(FailureKind::kNoReply), 0);
+  const std::vector<FailureRecord> grouped = GroupedFailures(run.failureRecords());
+  ASSERT_EQ(grouped.size(), kMaxFailureRecords + 1);
+  EXPECT_EQ(grouped.front().kind, FailureKind::kDrift);
+  EXPECT_EQ(grouped[1].round, 1);
+  EXPECT_EQ(grouped.back().round, static_cast<int64_t>(kMaxFailureRecords));
+}
+
 TEST(SummaryOutput, TableHasTheKeysAsHeaderAndAColumnEach) {
   RunStatistics run = ThreeRounds();
   run.add(Row(4, "wheelB.filter=3", -1, false));  // never a reply: no figures
   EXPECT_EQ(SummaryTable(run.summaries()),
-            "setting          count  failures  min_ms  median_ms  p95_ms  max_ms  first_tenth_ms  last_tenth_ms\n"
-            "wheelA.filter=0      3         1   100.0      110.0   119.0   120.0           100.0          120.0\n"
-            "wheelA.filter=9      3         1   300.0      305.0   309.5   310.0           300.0          305.0\n"
-            "status               1         0   250.0      250.0   250.0   250.0           250.0          250.0\n"
-            "wheelB.filter=3      1         1       -          -       -       -               -              -\n");
+            "setting          count  failures  not_sent  min_ms  median_ms  p95_ms  max_ms  first_tenth_ms  last_tenth_ms\n"
+            "wheelA.filter=0      3         1         0   100.0      110.0   119.0   120.0           100.0          120.0\n"
+            "wheelA.filter=9      3         1         0   300.0      305.0   309.5   310.0           300.0          305.0\n"
+            "status               1         0         0   250.0      250.0   250.0   250.0           250.0          250.0\n"
+            "wheelB.filter=3      1         1         0       -          -       -       -               -              -\n");
 }
 
 TEST(SummaryOutput, JsonHasTheSameKeysWithTimesInTenthsOrNull) {

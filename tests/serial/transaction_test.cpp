@@ -198,15 +198,18 @@ INSTANTIATE_TEST_SUITE_P(
                255ms, {0xFD}, 12}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A status reply whose bytes tell its length, as the replies' layer tells
-// it: the bytes as they arrive, a hook that tells the length, and whether the
-// reply must end at once or only after the quiet.
+// A status reply whose bytes tell its end, as the replies' layer tells it:
+// the bytes as they arrive, what a hook tells of them, and how the reply must
+// end: at once, after the quiet (bytes that tell no end), or only at its
+// bound (bytes that say more must come, whatever pause follows them).
+enum class Ends { kAtOnce, kAtQuiet, kAtBound };
+
 struct SelfEnding {
   const char* name;
   std::vector<Bytes> pieces;  // the first at once, then one every gap
   std::chrono::milliseconds gap;
-  int toldLength;  // 0: the bytes tell nothing
-  bool endsAtOnce;
+  int toldLength;  // kReplyGoesOn, kEndUntold or a length
+  Ends ends;
 };
 
 void PrintTo(const SelfEnding& c, std::ostream* out) { *out << c.name; }
@@ -221,7 +224,7 @@ constexpr auto kEndedAtOnce = 150ms;
 
 class SelfEndingReply : public OpenLine, public ::testing::WithParamInterface<SelfEnding> {};
 
-TEST_P(SelfEndingReply, EndsAtOnceOnlyWhenItsBytesShowItWhole) {
+TEST_P(SelfEndingReply, EndsWhereItsBytesTell) {
   const SelfEnding& c = GetParam();
   toldLength = c.toldLength;
   SetStatusReplyLengthHook(ToldLength);
@@ -239,28 +242,81 @@ TEST_P(SelfEndingReply, EndsAtOnceOnlyWhenItsBytesShowItWhole) {
   const auto start = LineClock::now();
   EXPECT_EQ(reply(exchange({0xCC}, 3)), whole);
   const auto afterLastPiece = start + elapsed - lastSent;
-  if (c.endsAtOnce) {
-    EXPECT_LT(afterLastPiece, kEndedAtOnce);
-  } else {
-    EXPECT_GE(afterLastPiece, kLongestDeliveryTick);
+  switch (c.ends) {
+    case Ends::kAtOnce:
+      EXPECT_LT(afterLastPiece, kEndedAtOnce);
+      break;
+    case Ends::kAtQuiet:
+      EXPECT_GE(afterLastPiece, kLongestDeliveryTick);
+      EXPECT_LT(elapsed, kReplyTimeout);
+      break;
+    case Ends::kAtBound:
+      EXPECT_GE(elapsed, kReplyTimeout);
+      break;
   }
-  EXPECT_FALSE(lineOwesBytes);
+  // Only a reply its bound ended is cut, with its rest still owed.
+  EXPECT_EQ(lineExchange.cutShort, c.ends == Ends::kAtBound);
+  EXPECT_EQ(lineOwesBytes, c.ends == Ends::kAtBound);
+  SetStatusReplyLengthHook(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, SelfEndingReply,
     ::testing::Values(
-        SelfEnding{"WholeInOneBurst", {{0xCC, 0x32, 0xAA, 0xDC, 0x0D}}, 0ms, 5, true},
+        SelfEnding{"WholeInOneBurst", {{0xCC, 0x32, 0xAA, 0xDC, 0x0D}}, 0ms, 5, Ends::kAtOnce},
         // Step count 13: the first 0x0D is data, the reply goes on to the second.
-        SelfEnding{"StepCount13InOneBurst", {{0xCC, 0x32, 0xAA, 0xDE, 0x0D, 0x0D}}, 0ms, 6, true},
-        SelfEnding{"StepCount13EndingAPiece", {{0xCC, 0x32, 0xAA, 0xDE, 0x0D}, {0x0D}}, 100ms, 6, true},
-        SelfEnding{"OneByOne", {{0xCC}, {0x32}, {0xAA}, {0xDE}, {0x0D}, {0x0D}}, 33ms, 6, true},
+        SelfEnding{"StepCount13InOneBurst", {{0xCC, 0x32, 0xAA, 0xDE, 0x0D, 0x0D}}, 0ms, 6, Ends::kAtOnce},
+        // A pause longer than the quiet after a burst, right after the data
+        // byte 0x0D: the bytes said more must come, so the pause ends nothing.
+        SelfEnding{"StepCount13AndAPause", {{0xCC, 0x32, 0xAA, 0xDE, 0x0D}, {0x0D}}, 400ms, 6, Ends::kAtOnce},
+        SelfEnding{"OneByOne", {{0xCC}, {0x32}, {0xAA}, {0xDE}, {0x0D}, {0x0D}}, 33ms, 6, Ends::kAtOnce},
         // Longer than its layout: read on until the quiet, as any reply.
-        SelfEnding{"GarbageInTheSameBurst", {{0xCC, 0x32, 0xAA, 0xDC, 0x0D, 0x55, 0x0D}}, 0ms, 5, false},
-        // Ended before its step count, or bytes that tell nothing: the quiet
-        // ends them.
-        SelfEnding{"EndedEarly", {{0xCC, 0x32, 0xAA, 0xDE, 0x0D}}, 0ms, 6, false},
-        SelfEnding{"BytesTellNothing", {{0xCC, 0x32, 0xAA, 0xDC, 0x0D}}, 0ms, 0, false}),
+        SelfEnding{"GarbageInTheSameBurst", {{0xCC, 0x32, 0xAA, 0xDC, 0x0D, 0x55, 0x0D}}, 0ms, 5, Ends::kAtQuiet},
+        // Bytes that fit no layout tell no end: the quiet ends them.
+        SelfEnding{"BytesTellNoEnd", {{0xCC, 0x32, 0xAA, 0xDC, 0x0D}}, 0ms, kEndUntold, Ends::kAtQuiet},
+        // Ended before its step count, or before the bytes tell: only the
+        // bound ends it, and the rest is owed.
+        SelfEnding{"EndedBeforeItsStepCount", {{0xCC, 0x32, 0xAA, 0xDE, 0x0D}}, 0ms, 6, Ends::kAtBound},
+        SelfEnding{"EndedBeforeTheBytesTell", {{0xCC, 0x32, 0xAA, 0xDC, 0x0D}}, 0ms, kReplyGoesOn, Ends::kAtBound}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A reply broken by a byte its form does not allow (anything but the
+// closing 0x0D after the whole echo, as noise or another baud rate makes it):
+// it ends once the line has been quiet for the reply bound after its last
+// byte, not at a slow move's bound, and its rest is owed.
+struct Broken {
+  const char* name;
+  Bytes command;
+  Bytes answer;
+};
+
+void PrintTo(const Broken& c, std::ostream* out) { *out << c.name; }
+
+class BrokenReply : public OpenLine, public ::testing::WithParamInterface<Broken> {};
+
+TEST_P(BrokenReply, EndsAtTheReplyBoundsQuietNotAtAMovesBound) {
+  const Broken& c = GetParam();
+  play([&](PtyPeer& line) {
+    line.receive(c.command.size());
+    line.send(c.answer, kByteAt300);
+  });
+  const auto start = LineClock::now();
+  EXPECT_EQ(reply(exchange(c.command, 0)), c.answer);
+  EXPECT_TRUE(lineExchange.cutShort);
+  EXPECT_TRUE(lineOwesBytes);
+  // The reading ended a whole reply bound after the reply's last byte, and
+  // well before the bound of a move (a generous upper bound: a loaded
+  // machine may end it late, never early).
+  EXPECT_GE(start + elapsed - lineExchange.lastByteAt, kReplyTimeout);
+  EXPECT_LT(elapsed, kMoveClosingTimeout);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, BrokenReply,
+    ::testing::Values(Broken{"WheelMoveEchoAnswered43", {0x23}, {0x23, 0x43}},
+                      Broken{"WheelCMoveAfterItsWholeEcho", {0xFC, 0x23}, {0xFC, 0x23, 0x43}},
+                      // The closing byte after the break mends nothing.
+                      Broken{"ShutterClosingByteAfterTheBreak", {0xAA}, {0xAA, 0x43, 0x0D}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OpenLine, ReplyOverflowingTheBufferIsCutAtItsEnd) {
