@@ -245,8 +245,8 @@ struct LimitsCase {
 
 const LimitsCase kLimitsCases[] = {
     {"NoneOnATriad", true, 0, 0, "steps run. No limits set. Times in milliseconds"},
-    {"NoneOnAMono", false, 0, 0, "steps run. No limits set. Times in milliseconds, from the command's first byte to "
-                                 "the reply's last.</p>"},
+    {"NoneOnAMono", false, 0, 0, "steps run. No limits set. Times in milliseconds, from the echo of the command's "
+                                 "last byte (the controller has the whole command) to the reply's last.</p>"},
     {"BothOnATriad", true, 300, 15, "Limits: a move at most 300 ms; wheels at most 15 % apart."},
     {"OneOnATriad", true, 0, 15, "Limits: wheels at most 15 % apart."},
     {"GivenOnAMono", false, 300, 0, "No limits apply: this controller has no move to time."},
