@@ -28,4 +28,11 @@ void LinePacer::delay(Clock::time_point ready, Clock::duration pause) {
   lineFree_ = std::max(lineFree_, ready) + pause;
 }
 
+void LinePacer::holdUntil(Clock::time_point until) { lineFree_ = std::max(lineFree_, until); }
+
+LinePacer::Clock::time_point LinePacer::received(Clock::time_point ready) {
+  lineFree_ = std::max(lineFree_ + byteTime_, ready);
+  return lineFree_;
+}
+
 }  // namespace emulator

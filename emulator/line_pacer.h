@@ -1,8 +1,9 @@
-// Timing of the bytes the controller sends on its serial line. Each byte is
-// due one byte time after the previous one, or after it became ready when the
-// line was idle. `ready` is when the byte's cause arrived (the read that
-// brought the command), not when the sender woke up, so a late wake-up does
-// not push the rest of the reply back.
+// Timing of the bytes on one way of the serial line. Each byte the controller
+// sends is due one byte time after the previous one, or after it became ready
+// when the line was idle. `ready` is when the byte's cause arrived (the read
+// that brought the command), not when the sender woke up, so a late wake-up
+// does not push the rest of the reply back. The console's bytes, which its
+// port may hand on several at once, come whole one byte time apart.
 #pragma once
 
 #include <chrono>
@@ -21,6 +22,12 @@ class LinePacer {
 
   // Keeps the line quiet for `pause` after what is already booked.
   void delay(Clock::time_point ready, Clock::duration pause);
+  // Keeps the line quiet until `until`, or longer when more is booked.
+  void holdUntil(Clock::time_point until);
+
+  // When a byte the far end handed on at `ready` has come whole: at `ready`
+  // on a quiet line, else one byte time after the byte before it.
+  Clock::time_point received(Clock::time_point ready);
 
   Clock::duration byteTime() const { return byteTime_; }
 

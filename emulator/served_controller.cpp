@@ -23,6 +23,7 @@ MoveTimes MoveTimesOf(const EmulatorOptions& options) {
 ServedController::ServedController(const EmulatorOptions& options)
     : options_(options),
       pacer_(options_.baud),
+      inbound_(options_.baud),
       adapter_(options_.latencyTimer, Clock::now()),
       moveClock_(MoveTimesOf(options_)),
       model_(SetupOf(options_)) {}
@@ -43,6 +44,10 @@ ControllerState ServedController::state() const {
 }
 
 bool ServedController::hear(uint8_t byte, Clock::time_point ready, LineEnd& line) {
+  // The console's port hands on a command's bytes at once, but the line
+  // carries them a character apart: the controller has a command of two
+  // bytes whole a character after its first.
+  const Clock::time_point heard = inbound_.received(ready);
   Reply reply;
   ControllerState before;
   ControllerState after;
@@ -59,23 +64,26 @@ bool ServedController::hear(uint8_t byte, Clock::time_point ready, LineEnd& line
     after = model_.state();
     if (reply.complete) ++answered_;
   }
-  const bool served = answer(reply, before, after, ready, line);
+  const bool served = answer(reply, before, after, heard, line);
   if (reply.complete) replyBytes_ = 0;
   return served;
 }
 
 bool ServedController::answer(const Reply& reply, const ControllerState& before, const ControllerState& after,
-                              Clock::time_point ready, LineEnd& line) {
+                              Clock::time_point heard, LineEnd& line) {
   const bool answerFollows = !reply.answer.empty() || reply.closes;
-  if (!sendInReply(reply.echo, !reply.complete || answerFollows, ready, line)) return false;
+  if (!sendInReply(reply.echo, !reply.complete || answerFollows, heard, line)) return false;
   if (!reply.complete || !answerFollows) return true;
-  pacer_.delay(ready, options_.latency);
+  pacer_.delay(heard, options_.latency);
   for (std::size_t i = 0; i < reply.answer.size(); ++i) {
-    if (!sendInReply(reply.answer[i], i + 1 < reply.answer.size() || reply.closes, ready, line)) return false;
+    if (!sendInReply(reply.answer[i], i + 1 < reply.answer.size() || reply.closes, heard, line)) return false;
   }
   if (!reply.closes) return true;
-  if (reply.wheelMoved) pacer_.delay(ready, moveClock_.pauseFor(before, after));
-  return sendInReply(code::kClosing, false, ready, line);
+  // The wheels start once the command is whole and the controller's latency
+  // has passed, while its last echo may still cross the line; the closing
+  // byte follows the slowest one's end.
+  if (reply.wheelMoved) pacer_.holdUntil(heard + options_.latency + moveClock_.pauseFor(before, after));
+  return sendInReply(code::kClosing, false, heard, line);
 }
 
 bool ServedController::sendInReply(uint8_t byte, bool moreFollows, Clock::time_point ready, LineEnd& line) {

@@ -63,7 +63,8 @@ class ServedController {
   bool deliverHeld(LineEnd& line);
 
   const EmulatorOptions options_;
-  LinePacer pacer_;
+  LinePacer pacer_;    // the controller's bytes to the console
+  LinePacer inbound_;  // the console's bytes to the controller
   AdapterDelivery adapter_;
   MoveClock moveClock_;
   int answered_ = 0;  // whole commands answered; under mutex_

@@ -15,8 +15,12 @@ constexpr int kSpeeds = 8;
 // 1 positions along the wheel), so the visits pass every distance once.
 constexpr int kVisits[kPositions] = {0, 9, 1, 8, 2, 7, 3, 6, 4, 5};
 constexpr int kMirroredVisits[kPositions] = {9, 0, 8, 1, 7, 2, 6, 3, 5, 4};
-// The speed moves go half round the wheel, the longest move.
+// The speed moves go half round the wheel, the longest move. A drift
+// between wheels is told from each wheel's median of at least three moves of
+// one speed and distance (one slow move cannot make it), so each speed moves
+// three times.
 constexpr int kSpeedMoveDistance = kPositions / 2;
+constexpr int kMovesPerSpeed = 3;
 
 constexpr const char* kStates[] = {"closed", "open", "conditional"};
 // A shutter's modes as set: the neutral density mode with three step counts.
@@ -61,15 +65,17 @@ void AddWheel(CheckPlan& plan, const std::string& device, int filter, int speed)
   for (int i = 0; i < kPositions; ++i) {
     const int to = visits[i];
     plan.steps.push_back({device, "filter", std::to_string(to), CycleOf({key + "filter=" + std::to_string(to)}), {},
-                          speed, MoveDistance(at, to)});
+                          speed, MoveDistance(at, to), to});
     at = to;
   }
   for (int s = 0; s < kSpeeds; ++s) {
-    const int to = (at + kSpeedMoveDistance) % kPositions;
-    plan.steps.push_back({device, "speed", std::to_string(s),
-                          CycleOf({key + "filter=" + std::to_string(to), key + "speed=" + std::to_string(s)}), {}, s,
-                          kSpeedMoveDistance});
-    at = to;
+    for (int m = 0; m < kMovesPerSpeed; ++m) {
+      const int to = (at + kSpeedMoveDistance) % kPositions;
+      plan.steps.push_back({device, "speed", std::to_string(s),
+                            CycleOf({key + "filter=" + std::to_string(to), key + "speed=" + std::to_string(s)}), {},
+                            s, kSpeedMoveDistance, to});
+      at = to;
+    }
   }
   plan.restore.push_back(CycleOf({key + "filter=" + std::to_string(filter), key + "speed=" + std::to_string(speed)}));
 }
@@ -80,7 +86,7 @@ void AddShutter(CheckPlan& plan, const std::string& device, int state, int mode,
   const std::string key = device + ".";
   for (int i = 1; i <= 3; ++i) {
     const char* to = kStates[(state + i) % 3];
-    plan.steps.push_back({device, "state", to, CycleOf({key + "state=" + to}), {}, -1, -1});
+    plan.steps.push_back({device, "state", to, CycleOf({key + "state=" + to}), {}, -1, -1, -1});
   }
   const int count = static_cast<int>(std::size(kModes));
   // The neutral density mode is found as the entry with its step count, or
@@ -94,7 +100,7 @@ void AddShutter(CheckPlan& plan, const std::string& device, int state, int mode,
     std::vector<std::string> words = {key + "mode=" + m.mode};
     if (m.steps != nullptr) words.push_back(key + "steps=" + m.steps);
     plan.steps.push_back({device, m.steps == nullptr ? "mode" : "steps", m.steps == nullptr ? m.mode : m.steps,
-                          CycleOf(words), {}, -1, -1});
+                          CycleOf(words), {}, -1, -1, -1});
   }
   std::vector<std::string> modeWords = {key + "mode=" + kModes[found].mode};
   if (mode == 2) modeWords.push_back(key + "steps=" + (steps.empty() ? "0" : steps));
@@ -151,7 +157,7 @@ template <std::size_t N>
 void AddCodes(CheckPlan& plan, const char* key, int found, const char* const (&values)[N]) {
   for (std::size_t i = 1; i <= N; ++i) {
     const char* to = values[(static_cast<std::size_t>(found) + i) % N];
-    plan.steps.push_back({kMonoDevice, key, to, CycleOf({std::string(key) + "=" + to}), {}, -1, -1});
+    plan.steps.push_back({kMonoDevice, key, to, CycleOf({std::string(key) + "=" + to}), {}, -1, -1, -1});
   }
   plan.restore.push_back(CycleOf({std::string(key) + "=" + values[found]}));
 }
@@ -160,7 +166,7 @@ void AddRepeat(CheckPlan& plan, int found) {
   if (found == 0) return Skip(plan, kMonoDevice, "a repeat number of 0 cannot be set again", "repeat");
   for (const char* to : kRepeats) {
     if (RepeatText(found) == to) continue;
-    plan.steps.push_back({kMonoDevice, "repeat", to, CycleOf({std::string("repeat=") + to}), {}, -1, -1});
+    plan.steps.push_back({kMonoDevice, "repeat", to, CycleOf({std::string("repeat=") + to}), {}, -1, -1, -1});
   }
   plan.restore.push_back(CycleOf({"repeat=" + std::to_string(found)}));
 }
@@ -175,7 +181,7 @@ void AddFreeRun(CheckPlan& plan, unsigned char found, int repeat) {
   const int first = found == kFreeRunByPowerOn ? 0 : 1;
   for (int i = 0; i < 2; ++i) {
     const char* to = swapped[(first + i) % 2];
-    plan.steps.push_back({kMonoDevice, "freeRun", to, CycleOf({std::string("freeRun=") + to}), {}, -1, -1});
+    plan.steps.push_back({kMonoDevice, "freeRun", to, CycleOf({std::string("freeRun=") + to}), {}, -1, -1, -1});
   }
   plan.restore.push_back(CycleOf({std::string("freeRun=") + swapped[(first + 1) % 2]}));
 }
@@ -205,7 +211,7 @@ void AddTime(CheckPlan& plan, int timer, const int (&found)[5]) {
   const std::string timerWord = "timer=" + name;
   for (const char* to : kTimes) {
     if (TimeWords(found) == to) continue;
-    plan.steps.push_back({kMonoDevice, "time", name + " " + to, Together({timerWord, std::string("time=") + to}), {}, -1, -1});
+    plan.steps.push_back({kMonoDevice, "time", name + " " + to, Together({timerWord, std::string("time=") + to}), {}, -1, -1, -1});
   }
   plan.restore.push_back(Together({timerWord, "time=" + TimeWords(found)}));
 }

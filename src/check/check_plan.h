@@ -1,7 +1,7 @@
 // What a check sets, from the window as the controller's first status reply
 // left it: every connected wheel visits each filter position at the speed
-// found, in an order whose moves pass every distance, then moves one
-// distance at each speed; every connected shutter takes each state and each
+// found, in an order whose moves pass every distance, then moves half round
+// three times at each speed; every connected shutter takes each state and each
 // mode; a Mono's own settings (trigger input and output, free run, repeat
 // number, both times) each take other values and are read back from the
 // status reply. A device the reply reports not connected is listed, skipped,
@@ -32,7 +32,8 @@ struct PlannedStep {
   SettingCycle cycle;   // empty for a skipped device
   std::string skipped;  // why a device is skipped; empty for a step that sets
   int speed = -1;       // a move's speed index; -1 for no move
-  int distance = -1;    // positions a move passes, the shorter way round
+  int distance = -1;    // positions a move passes, the shorter way round, from where the plan left the wheel
+  int to = -1;          // the filter a move goes to; -1 for no move
 };
 
 struct CheckPlan {

@@ -69,13 +69,14 @@ std::string LimitsSentence(const CheckResult& r) {
 }
 
 std::string CountsText(const CheckResult& r) {
-  const std::string moves = HasWheels(r) ? " (a move's end); a move's distance is the positions the wheel passes, "
-                                           "the shorter way round."
+  const std::string moves = HasWheels(r) ? " (a move's end); a move's distance is the positions the wheel really "
+                                           "passed, the shorter way round."
                                          : ".";
   return "<p>" + std::to_string(Count(r, StepResult::kPass)) + " passed, " +
          std::to_string(Count(r, StepResult::kFail)) + " failed, " + std::to_string(Count(r, StepResult::kSkipped)) +
          " skipped; " + std::to_string(r.steps.size()) + " of " + std::to_string(r.planned) + " steps run. " +
-         LimitsSentence(r) + " Times in milliseconds, from the command's first byte to the reply's last" + moves +
+         LimitsSentence(r) + " Times in milliseconds, from the echo of the command's last byte (the "
+         "controller has the whole command) to the reply's last" + moves +
          "</p>\n";
 }
 

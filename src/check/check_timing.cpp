@@ -57,7 +57,7 @@ double CycleSeconds(int commandBytes) { return (2 * commandBytes + kClosingBytes
 std::vector<MoveTimes> MoveTimesOf(const std::vector<CheckStep>& steps) {
   std::map<std::pair<std::string, int>, std::vector<float>> times;
   for (const CheckStep& s : steps) {
-    if (s.speed < 0 || s.ms < 0 || s.sent.empty()) continue;
+    if (s.speed < 0 || s.distance <= 0 || s.ms < 0 || s.sent.empty()) continue;
     times[{s.device, s.speed}].push_back(static_cast<float>(s.ms));
   }
   std::vector<MoveTimes> figures;
@@ -75,8 +75,7 @@ CheckEstimate::CheckEstimate(const CheckPlan& plan, int32_t variant, int statusR
   for (const PlannedStep& step : plan.steps) {
     Cost cost;
     if (step.skipped.empty()) {
-      cost.commandLine = CycleSeconds(CommandBytes(step, variant));
-      cost.line = cost.commandLine + status;
+      cost.line = CycleSeconds(CommandBytes(step, variant)) + status;
       cost.move = modelledMoveSeconds(step.distance, step.speed);
     }
     costs_.push_back(cost);
@@ -87,10 +86,11 @@ CheckEstimate::CheckEstimate(const CheckPlan& plan, int32_t variant, int statusR
 void CheckEstimate::ended(const CheckStep& step) {
   if (ended_ >= costs_.size()) return;
   const Cost& cost = costs_[ended_++];
-  if (cost.move <= 0 || step.ms < 0) return;
-  // The cycle's time beyond its bytes is the move's.
-  movesTimed_ += std::max(0.0, step.ms / 1000 - cost.commandLine);
-  movesModelled_ += cost.move;
+  if (cost.move <= 0 || step.ms < 0 || step.distance <= 0) return;
+  // A move's time runs from its command's last echo to the closing byte:
+  // the move's own, which the model times as the distance it really went.
+  movesTimed_ += step.ms / 1000;
+  movesModelled_ += modelledMoveSeconds(step.distance, step.speed);
 }
 
 double CheckEstimate::secondsLeft() const {

@@ -40,8 +40,7 @@ class CheckEstimate {
 
  private:
   struct Cost {
-    double commandLine = 0;  // the command cycle's bytes on the line
-    double line = 0;         // the whole step's bytes: the cycle's and the status query's
+    double line = 0;  // the whole step's bytes: the cycle's and the status query's
     double move = 0;         // modelled; 0 for a step that moves nothing
   };
   std::vector<Cost> costs_;

@@ -41,6 +41,17 @@ std::string Joined(const std::vector<ReportedValue>& values, bool reported) {
   return text;
 }
 
+// The filter a wheel's list shows, which after a whole status reply is
+// where the wheel is; -1 for a device that is no wheel.
+int FilterShown(HeadlessWindow& window, const std::string& device) {
+  TessaroController& c = window.controller;
+  ComboBox* const filters[] = {c.filterA, c.filterB, c.filterC};
+  for (int w = 0; w < kCheckWheels; ++w) {
+    if (device == std::string("wheel") + static_cast<char>('A' + w)) return filters[w]->indexOfSelectedItem();
+  }
+  return -1;
+}
+
 std::string WordsOf(const std::vector<SettingCycle>& cycles) {
   std::string words;
   for (const SettingCycle& cycle : cycles) words += (words.empty() ? "" : " ") + cycle.words();
@@ -101,7 +112,10 @@ class Checker {
     step.setting = planned.setting;
     step.value = planned.value;
     step.speed = planned.speed;
-    step.distance = planned.distance;
+    // A move is filed by the distance the wheel really went: after a stuck
+    // move it starts where the wheel stayed, not where the plan left it.
+    const int from = planned.to >= 0 && positionKnown_ ? FilterShown(session_.window(), planned.device) : -1;
+    step.distance = from >= 0 ? MoveDistance(from, planned.to) : -1;
     if (!planned.skipped.empty()) {
       step.note = planned.skipped;
       return ended(step, true);
@@ -113,7 +127,7 @@ class Checker {
     }
     const CycleResult cycle = session_.send();
     step.sent = SentBytes(cycle);
-    step.ms = Ms(cycle.times.reply);
+    step.ms = Ms(cycle.times.controller);
     if (!Answered(cycle)) {
       result_.portGone = cycle.outcome == CycleOutcome::kPortGone;
       step.note = FailureNote(cycle);
@@ -132,6 +146,7 @@ class Checker {
     // an earlier reply's values.
     const std::string statusFault = StatusFault(status);
     if (statusFault.empty()) step.reported = Joined(values, true);
+    positionKnown_ = statusFault.empty();
     const bool same = std::all_of(values.begin(), values.end(), [](const ReportedValue& v) { return v.set == v.reported; });
     if (cycle.outcome != CycleOutcome::kDone) {
       step.note = FailureNote(cycle);
@@ -198,6 +213,8 @@ class Checker {
   CheckProgress progress_;
   std::vector<unsigned char> found_;
   std::optional<CheckEstimate> estimate_;
+  // The window's wheels show where the wheels are: the latest status reply came whole.
+  bool positionKnown_ = true;
 };
 
 }  // namespace

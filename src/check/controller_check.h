@@ -30,10 +30,12 @@ struct CheckStep {
   std::string reported;  // as the status query's report gave them
   StepResult result = StepResult::kSkipped;
   std::string note;      // why a step failed or was skipped
-  double ms = -1;        // the cycle's time, first byte sent to last byte read; -1 when none
-  double statusMs = -1;  // the verifying status query's
+  // The cycle's time from the echo of its command's last byte to its reply's
+  // last byte (a move's time); -1 when no whole reply came.
+  double ms = -1;
+  double statusMs = -1;  // the verifying status query's, from its command's first byte
   int speed = -1;
-  int distance = -1;
+  int distance = -1;     // positions the wheel went from where it was; -1 when not known or no move
 };
 
 // Moves of one speed and distance that took longer on one wheel than on

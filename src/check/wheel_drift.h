@@ -10,9 +10,11 @@
 #include "controller_check.h"
 
 // Each pair of wheels whose median times of one speed and distance differ
-// by more than maxPercent of the faster's, ordered by speed, distance, then
-// wheel; none without a limit (maxPercent 0). Only moves that sent bytes,
-// got a time and were reported where they were sent count.
+// by more than maxPercent of the faster's and by a character time at least,
+// ordered by speed, distance, then wheel; none without a limit (maxPercent
+// 0). Only moves that sent bytes, went a known distance, got a time and were
+// reported where they were sent count, and only a wheel with three of them
+// at that speed and distance.
 std::vector<WheelDrift> DriftsBetweenWheels(const std::vector<CheckStep>& steps, double maxPercent);
 
 // A move slower than maxMs (0: no limit) fails with a note saying both

@@ -117,6 +117,9 @@ CycleRow RowOfCycle(int round, const std::string& name, const CycleResult& resul
   row.replyBytes = result.replyBytes;
   row.echoMs = result.echoed && result.times.echo >= 0 ? result.times.echo * 1000 : -1;
   row.replyMs = result.times.reply >= 0 ? result.times.reply * 1000 : -1;
+  // A reply that is not the command's whole reply (cut, broken, another's) times no controller.
+  const bool whole = result.outcome == CycleOutcome::kDone && result.times.controller >= 0;
+  row.controllerMs = whole ? result.times.controller * 1000 : -1;
   row.passed = !Failed(result);
   row.message = RowMessage(result);
   row.ended = std::chrono::system_clock::now();
@@ -181,10 +184,10 @@ class Runner {
     failure.at = std::chrono::system_clock::now();
     failure.kind = KindOf(result.outcome);
     // Judged on the tenth the summary shows: no "300.0 ms over the limit of 300 ms".
-    if (failure.kind == FailureKind::kNone && maxMs > 0 && std::round(row.replyMs * 10) / 10 > maxMs) {
+    if (failure.kind == FailureKind::kNone && maxMs > 0 && std::round(row.controllerMs * 10) / 10 > maxMs) {
       ++s_.overLimit;
       failure.kind = FailureKind::kOverLimit;
-      failure.reported = MsText(row.replyMs) + " ms over the limit of " + LimitText(maxMs) + " ms";
+      failure.reported = MsText(row.controllerMs) + " ms over the limit of " + LimitText(maxMs) + " ms";
       failure.expected = "at most " + LimitText(maxMs) + " ms";
       row.passed = false;
       row.message = failure.reported + (row.message.empty() ? "" : "; " + row.message);

@@ -33,6 +33,9 @@ ExchangeTimes TimesOf(const LineExchange& exchange) {
   if (exchange.sentAt == kNever || exchange.lastByteAt == kNever) return times;
   times.echo = Seconds(exchange.firstByteAt - exchange.sentAt).count();
   times.reply = Seconds(exchange.lastByteAt - exchange.sentAt).count();
+  if (exchange.echoed && !exchange.cutShort && exchange.echoEndAt != kNever) {
+    times.controller = Seconds(exchange.lastByteAt - exchange.echoEndAt).count();
+  }
   return times;
 }
 

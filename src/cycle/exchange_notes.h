@@ -18,9 +18,16 @@ std::string NotSentNote(const LineExchange& exchange, int32_t commandLength);
 
 // From the command's first byte handed to the driver to the reply's echo
 // and to its last byte, in seconds; negative when the line saw no reply.
+// controller: from the echo of the command's last byte to the reply's last
+// byte, the controller's own time: it acts on a command only once the
+// command is whole, so a command of two bytes adds no character to it (a
+// move's time, from its start to its closing byte). Negative when the reply
+// did not come whole (cut at a bound, by a full buffer or a hang-up) or
+// its echo did not.
 struct ExchangeTimes {
   double echo = -1;
   double reply = -1;
+  double controller = -1;
 };
 ExchangeTimes TimesOf(const LineExchange& exchange);
 

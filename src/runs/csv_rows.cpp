@@ -36,7 +36,7 @@ Existing ExistingContent(int fd, const std::string& header) {
 
 const std::string& CsvHeader() {
   static const std::string header =
-      "run,round,ended,setting,sent_bytes,reply_bytes,echo_ms,reply_ms,result,message,reported\n";
+      "run,round,ended,setting,sent_bytes,reply_bytes,echo_ms,reply_ms,controller_ms,result,message,reported\n";
   return header;
 }
 
@@ -53,7 +53,7 @@ std::string CsvCell(const std::string& text) {
 std::string CsvLine(const std::string& run, const CycleRow& row) {
   return CsvCell(run) + ',' + std::to_string(row.round) + ',' + IsoUtcText(row.ended) + ',' + CsvCell(row.setting) +
          ',' + std::to_string(row.sentBytes) + ',' + std::to_string(row.replyBytes) + ',' + MsText(row.echoMs) + ',' +
-         MsText(row.replyMs) + ',' + (row.passed ? "pass" : "fail") + ',' + CsvCell(row.message) + ',' +
+         MsText(row.replyMs) + ',' + MsText(row.controllerMs) + ',' + (row.passed ? "pass" : "fail") + ',' + CsvCell(row.message) + ',' +
          CsvCell(row.reported) + '\n';
 }
 

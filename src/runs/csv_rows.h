@@ -5,8 +5,8 @@
 // millisecond), so that runs appended to one file stay apart, and says when
 // its cycle ended; a status query's row carries what it reported.
 //
-//   run,round,ended,setting,sent_bytes,reply_bytes,echo_ms,reply_ms,result,message,reported
-//   2026-12-11T09:44:36.123Z,1,2026-12-11T09:44:38.201Z,wheelA.filter=9,1,2,34.1,2034.5,pass,,
+//   run,round,ended,setting,sent_bytes,reply_bytes,echo_ms,reply_ms,controller_ms,result,message,reported
+//   2026-12-11T09:44:36.123Z,1,2026-12-11T09:44:38.201Z,wheelA.filter=9,1,2,34.1,2034.5,2000.6,pass,,
 #pragma once
 
 #include <chrono>

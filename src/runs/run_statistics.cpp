@@ -15,7 +15,8 @@ std::vector<float> SettingSeries::times() const {
 void RunStatistics::add(const CycleRow& row, FailureRecord failure) {
   SettingSeries& s = seriesOf(row.setting);
   s.rounds.push_back(static_cast<uint32_t>(row.round));
-  s.replyMs.push_back(row.replyMs < 0 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(row.replyMs));
+  s.replyMs.push_back(row.controllerMs < 0 ? std::numeric_limits<float>::quiet_NaN()
+                                           : static_cast<float>(row.controllerMs));
   ++cycles_;
   if (row.sentBytes == 0) ++s.notSent;
   if (row.passed) {
@@ -30,7 +31,7 @@ void RunStatistics::add(const CycleRow& row, FailureRecord failure) {
   failure.round = row.round;
   failure.setting = row.setting;
   if (failure.reported.empty()) failure.reported = row.message;
-  if (failure.ms < 0) failure.ms = row.replyMs;
+  if (failure.ms < 0) failure.ms = row.controllerMs;
   keep(failure);
 }
 

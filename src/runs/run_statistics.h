@@ -16,7 +16,7 @@
 struct SettingSeries {
   std::string setting;
   std::vector<uint32_t> rounds;
-  std::vector<float> replyMs;         // NaN where no reply came
+  std::vector<float> replyMs;         // the rows' controllerMs; NaN where no whole reply came
   std::vector<FailureKind> failure;   // kNone where the cycle passed
   // Failed cycles, and one more when the whole series failed (a drift).
   int64_t failures = 0;

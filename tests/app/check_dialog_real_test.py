@@ -74,10 +74,10 @@ def stop_mid_way(run):
     dialog, table, summary = open_dialog(run)
     named = find(dialog, description='check controller').get_name()
     flow.check(run.device in named and 'triad' in named, 'the dialog does not name the port and controller: %r' % named)
-    flow.check(planned_steps(dialog) == 70, 'a whole Triad plans %r steps' % planned_steps(dialog))
-    # A wheel and a shutter left out: 18 and 8 steps fewer.
+    flow.check(planned_steps(dialog) == 118, 'a whole Triad plans %r steps' % planned_steps(dialog))
+    # A wheel and a shutter left out: 34 and 8 steps fewer.
     leave_out(run, dialog, ['wheel C', 'shutter B'])
-    flow.check(planned_steps(dialog) == 44, 'without wheel C and shutter B the plan has %r steps'
+    flow.check(planned_steps(dialog) == 76, 'without wheel C and shutter B the plan has %r steps'
                % planned_steps(dialog))
     press_in(run, dialog, 'Start')
     wait_until(lambda: rows(table) >= 2, 30, 'two steps in the table')
@@ -85,12 +85,12 @@ def stop_mid_way(run):
     wait_until(lambda: 'verdict: stopped' in text_of(summary), 30, 'the summary of a stopped check')
     shown = rows(table)
     text = text_of(summary)
-    flow.check(shown < 44, 'the check ran all %d steps after Stop' % shown)
+    flow.check(shown < 76, 'the check ran all %d steps after Stop' % shown)
     flow.check(RESTORED in text, 'the restore after Stop was not verified:\n' + text)
     banner = find(dialog, description='check verdict').get_name()
     flow.check(banner == 'verdict: stopped', 'the verdict banner reads %r' % banner)
     # The table and the bar count the devices left out as a row each.
-    stopped = 'stopped at step %d of 46' % shown
+    stopped = 'stopped at step %d of 78' % shown
     wait_until(lambda: progress_text(dialog) == stopped, 5,
                'the bar to say %r (says %r)' % (stopped, progress_text(dialog)))
     return dialog

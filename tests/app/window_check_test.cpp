@@ -186,7 +186,7 @@ TEST_F(CheckDialogTest, StartFillsTheTableWithEveryStepPassing) {
   }
   EXPECT_EQ(dialog.findChild<QProgressBar*>()->value(), steps.rowCount());
   EXPECT_NE(dialog.findChild<QPlainTextEdit*>()->toPlainText().toStdString().find("passed"), std::string::npos);
-  EXPECT_EQ(dialog.findChild<QProgressBar*>()->text().toStdString(), "all 70 steps done");
+  EXPECT_EQ(dialog.findChild<QProgressBar*>()->text().toStdString(), "all 118 steps done");
   // The verdict as a green banner, and the summary below the table leaves it its height.
   QLabel& verdict = described(dialog, "check verdict");
   EXPECT_TRUE(verdict.isVisibleTo(&dialog));
@@ -280,9 +280,8 @@ TEST_F(CheckDialogTest, SaveReportNamesWhatRanAndStartsInTheLastFolder) {
 // their time: one wheel chosen, only it is planned and moved, and the
 // estimate shown before Start is within a factor of two of the run. The
 // run's time on a busy machine only grows, so the estimate is bounded above
-// by twice the time the run took, and below by half the time its cycles
-// spent on the line (first byte sent to last byte read), which the
-// emulator's pacing and moves set.
+// by twice the time the run took, and below by half the time its moves and
+// status queries took, which the emulator's pacing and moves set.
 class CheckDialogPaced : public CheckDialogTest {
  protected:
   int Baud() const override { return 300; }
@@ -335,7 +334,7 @@ TEST_F(CheckDialogStop, StopEndsAfterTheCurrentCycleAndRestores) {
   EXPECT_EQ(VerdictName(dialog.result().verdict), std::string("stopped"));
   // Pressed during the sixth step's move: that step ends, no other begins.
   EXPECT_EQ(steps.rowCount(), 6);
-  EXPECT_EQ(dialog.findChild<QProgressBar*>()->text().toStdString(), "stopped at step 6 of 70");
+  EXPECT_EQ(dialog.findChild<QProgressBar*>()->text().toStdString(), "stopped at step 6 of 118");
   QLabel& verdict = described(dialog, "check verdict");
   EXPECT_EQ(verdict.text().toStdString(), "verdict: stopped");
   EXPECT_NE(verdict.styleSheet().toStdString().find("#f2b705"), std::string::npos) << verdict.styleSheet().toStdString();

@@ -37,6 +37,17 @@ CheckStep Stuck(CheckStep s) {
   return s;
 }
 
+// Three moves of one wheel at one speed and distance, each taking ms.
+std::vector<CheckStep> Moves(const std::string& wheel, int speed, int distance, double ms) {
+  return {Move(wheel, speed, distance, ms), Move(wheel, speed, distance, ms), Move(wheel, speed, distance, ms)};
+}
+
+std::vector<CheckStep> Together(std::initializer_list<std::vector<CheckStep>> groups) {
+  std::vector<CheckStep> all;
+  for (const std::vector<CheckStep>& g : groups) all.insert(all.end(), g.begin(), g.end());
+  return all;
+}
+
 struct DriftCase {
   const char* name;
   std::vector<CheckStep> steps;
@@ -46,23 +57,46 @@ struct DriftCase {
 
 const DriftCase kDrifts[] = {
     {"SlowerWheelOverTheLimit",
-     {Move("wheelA", 3, 5, 100), Move("wheelB", 3, 5, 115)},
+     Together({Moves("wheelA", 3, 5, 300), Moves("wheelB", 3, 5, 345)}),
      10,
-     {"wheelB slower than wheelA at speed 3, distance 5: 115.0 ms against 100.0 ms, 15.0 % longer, over the limit "
+     {"wheelB slower than wheelA at speed 3, distance 5: 345.0 ms against 300.0 ms, 15.0 % longer, over the limit "
       "of 10 %"}},
-    {"WithinTheLimit", {Move("wheelA", 3, 5, 100), Move("wheelB", 3, 5, 115)}, 20, {}},
-    {"NoLimit", {Move("wheelA", 3, 5, 100), Move("wheelB", 3, 5, 900)}, 0, {}},
+    {"WithinTheLimit", Together({Moves("wheelA", 3, 5, 300), Moves("wheelB", 3, 5, 345)}), 20, {}},
+    {"NoLimit", Together({Moves("wheelA", 3, 5, 100), Moves("wheelB", 3, 5, 900)}), 0, {}},
     // Each wheel's median of its moves: one slow move among three is no drift.
     {"MediansCompared",
-     {Move("wheelA", 0, 2, 40), Move("wheelA", 0, 2, 41), Move("wheelA", 0, 2, 90), Move("wheelB", 0, 2, 41)},
+     Together({{Move("wheelA", 0, 2, 400), Move("wheelA", 0, 2, 401), Move("wheelA", 0, 2, 900)},
+               Moves("wheelB", 0, 2, 401)}),
      10,
      {}},
+    // Two moves of a wheel tell no median: one of them slow would be half of it.
+    {"FewerThanThreeMoves",
+     Together({Moves("wheelA", 0, 2, 400), {Move("wheelB", 0, 2, 400), Move("wheelB", 0, 2, 900)}}),
+     10,
+     {}},
+    // Times apart by less than a character on the line (33.3 ms at 300 baud)
+    // name no drift, however short the moves.
+    {"UnderACharacterApart", Together({Moves("wheelA", 0, 1, 60), Moves("wheelB", 0, 1, 93)}), 10, {}},
+    {"ACharacterApart",
+     Together({Moves("wheelA", 0, 1, 60), Moves("wheelB", 0, 1, 93.4)}),
+     10,
+     {"wheelB slower than wheelA at speed 0, distance 1: 93.4 ms against 60.0 ms, 55.7 % longer, over the limit "
+      "of 10 %"}},
     // Only moves of the same speed and distance are compared.
-    {"OtherSpeedOrDistance", {Move("wheelA", 0, 5, 100), Move("wheelB", 1, 5, 200), Move("wheelC", 0, 4, 50)}, 10, {}},
+    {"OtherSpeedOrDistance",
+     Together({Moves("wheelA", 0, 5, 100), Moves("wheelB", 1, 5, 200), Moves("wheelC", 0, 4, 50)}),
+     10,
+     {}},
     // A stuck wheel answers at once: no move time to compare.
-    {"StuckMoveLeftOut", {Stuck(Move("wheelA", 0, 5, 1)), Move("wheelB", 0, 5, 100)}, 10, {}},
+    {"StuckMoveLeftOut",
+     Together({{Stuck(Move("wheelA", 0, 5, 1)), Stuck(Move("wheelA", 0, 5, 1)), Stuck(Move("wheelA", 0, 5, 1))},
+               Moves("wheelB", 0, 5, 100)}),
+     10,
+     {}},
+    // A command that moved nothing (a new speed at the same filter) is no move.
+    {"NoDistanceLeftOut", Together({Moves("wheelA", 0, 0, 1), Moves("wheelB", 0, 0, 100)}), 10, {}},
     {"EveryPairOfThree",
-     {Move("wheelA", 7, 5, 400), Move("wheelB", 7, 5, 500), Move("wheelC", 7, 5, 401)},
+     Together({Moves("wheelA", 7, 5, 400), Moves("wheelB", 7, 5, 500), Moves("wheelC", 7, 5, 401)}),
      10,
      {"wheelB slower than wheelA at speed 7, distance 5: 500.0 ms against 400.0 ms, 25.0 % longer, over the limit "
       "of 10 %",
@@ -211,8 +245,8 @@ struct LimitsCase {
 
 const LimitsCase kLimitsCases[] = {
     {"NoneOnATriad", true, 0, 0, "steps run. No limits set. Times in milliseconds"},
-    {"NoneOnAMono", false, 0, 0, "steps run. No limits set. Times in milliseconds, from the command's first byte to "
-                                 "the reply's last.</p>"},
+    {"NoneOnAMono", false, 0, 0, "steps run. No limits set. Times in milliseconds, from the echo of the command's "
+                                 "last byte (the controller has the whole command) to the reply's last.</p>"},
     {"BothOnATriad", true, 300, 15, "Limits: a move at most 300 ms; wheels at most 15 % apart."},
     {"OneOnATriad", true, 0, 15, "Limits: wheels at most 15 % apart."},
     {"GivenOnAMono", false, 300, 0, "No limits apply: this controller has no move to time."},

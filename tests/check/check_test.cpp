@@ -20,7 +20,7 @@ namespace {
 using emulator::Device;
 using emulator::Variant;
 
-// The plan as "wheelA 18, shutterA 8, shutterB skipped": each device's
+// The plan as "wheelA 34, shutterA 8, shutterB skipped": each device's
 // steps in the order they ran.
 std::string PlanOf(const std::vector<CheckStep>& steps) {
   std::vector<std::pair<std::string, std::string>> devices;
@@ -111,11 +111,11 @@ TEST_P(CheckOfVariant, EveryStepPassesAndTheControllerIsLeftAsFound) {
 const VariantCase kVariants[] = {
     {"Triad", Variant::kTriad, {}, {"wheelA.filter=3", "wheelA.speed=2", "wheelC.filter=0", "shutterB.mode=nd",
                                     "shutterB.steps=13", "shutterA.state=open"},
-     "wheelA 18, wheelB 18, wheelC 18, shutterA 8, shutterB 8"},
+     "wheelA 34, wheelB 34, wheelC 34, shutterA 8, shutterB 8"},
     {"TriadWheelBAndShutterAMissing", Variant::kTriad, {Device::kWheelB, Device::kShutterA}, {"wheelC.speed=5"},
-     "wheelB skipped, shutterA skipped, wheelA 18, wheelC 18, shutterB 8"},
+     "wheelB skipped, shutterA skipped, wheelA 34, wheelC 34, shutterB 8"},
     {"DuoWheelShutter", Variant::kDuoWheelShutter, {}, {"wheelA.filter=9", "shutterA.mode=soft"},
-     "wheelA 18, shutterA 8"},
+     "wheelA 34, shutterA 8"},
     {"DuoShutterShutter", Variant::kDuoShutterShutter, {}, {"shutterA.state=conditional", "shutterB.mode=nd",
                                                             "shutterB.steps=77"},
      "shutterA 8, shutterB 8"},
@@ -202,7 +202,8 @@ const MonoCase kMonoCases[] = {
 INSTANTIATE_TEST_SUITE_P(Mono, CheckOfMono, testing::ValuesIn(kMonoCases), CaseName());
 
 // The wheel's visits pass every distance the shorter way round, and its speed
-// moves one distance at every speed; the timing keeps each speed's moves.
+// moves go half round three times at every speed, enough for a median; the
+// timing keeps each speed's moves.
 TEST(CheckPlan, WheelMovesCoverEveryDistanceAndSpeed) {
   EmulatedController controller(Variant::kDuoWheelShutter);
   ASSERT_TRUE(controller.ready());
@@ -220,15 +221,38 @@ TEST(CheckPlan, WheelMovesCoverEveryDistanceAndSpeed) {
   }
   // From filter 0 found: 9, 0, 8, 1, 7, 2, 6, 3, 5, 4, so 1, 1, 2, 3, 4, 5, 4, 3, 2, 1 positions.
   EXPECT_EQ(distances, (std::map<int, int>{{1, 3}, {2, 2}, {3, 2}, {4, 2}, {5, 1}}));
-  EXPECT_EQ(speeds.size(), 8u);
-  EXPECT_EQ(PlanOf(result.steps), "shutterA skipped, wheelA 18");
+  EXPECT_EQ(speeds, (std::map<int, int>{{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}}));
+  EXPECT_EQ(PlanOf(result.steps), "shutterA skipped, wheelA 34");
   EXPECT_EQ(result.steps.front().note, "left out");
   EXPECT_EQ(result.steps.front().device, "shutterA");
   const std::vector<MoveTimes> times = MoveTimesOf(result.steps);
   ASSERT_EQ(times.size(), 8u);
   EXPECT_EQ(times[3].speed, 3);
-  EXPECT_EQ(times[3].ms.count, 10 + 1);  // the visits at the speed found, and its speed move
+  EXPECT_EQ(times[3].ms.count, 10 + 3);  // the visits at the speed found, and its speed moves
   EXPECT_TRUE(result.restored) << result.restoreNote;
+}
+
+// A wheel stuck before filter 7 stays at 1, where its visit came from; the
+// next visit, planned 7 to 2 (five positions), goes 1 to 2 and is filed as
+// one position, so that its time is compared with other moves of one.
+TEST(CheckPlan, AMoveAfterAStuckOneIsFiledByTheDistanceItWent) {
+  emulator::EmulatorOptions options;
+  options.variant = Variant::kDuoWheelShutter;
+  options.baud = 0;
+  options.stuck = {Device::kWheelA, 7};
+  EmulatedController controller(options);
+  ASSERT_TRUE(controller.ready());
+  LineSession session;
+  ASSERT_EQ(session.open(controller.path()), OpenOutcome::kReady);
+  CheckOptions checkOptions;
+  checkOptions.choice.shutter[0] = false;
+  const CheckResult result = RunCheck(session, checkOptions);
+  std::vector<std::string> visits;
+  for (const CheckStep& s : result.steps) {
+    if (s.setting == "filter") visits.push_back(s.value + ":" + std::to_string(s.distance));
+  }
+  // From filter 0: 9, 0, 8, 1, 7 (stuck at 1, four positions away), 2, 6, 3, 5, 4.
+  EXPECT_EQ(visits, (std::vector<std::string>{"9:1", "0:1", "8:2", "1:3", "7:4", "2:1", "6:4", "3:3", "5:2", "4:1"}));
 }
 
 // Faults a check must catch: exactly the steps they touch fail, with what
@@ -280,15 +304,19 @@ TEST_P(CheckOfFault, FailsExactlyTheAffectedStepsAndRestores) {
 // Found: every wheel at filter 0 and speed 0, every shutter closed and fast
 // (so the modes go soft, nd 1, nd 13, nd 144, fast).
 // Wheel A visits 9 first (the mirrored order, as it starts at 0) and ends its
-// visits at 4; its speed moves go to 9 and back to 4.
+// visits at 4; its speed moves go to 9 and back to 4, three at each speed.
 const FaultCase kFaults[] = {
     {"StuckWheel",
      Variant::kDuoWheelShutter,
      {Device::kWheelA, 9},
      {},
      {"wheelA.filter=9: 9 / 0", "wheelA.speed=0: filter 9, speed 0 / filter 4, speed 0",
-      "wheelA.speed=2: filter 9, speed 2 / filter 4, speed 2", "wheelA.speed=4: filter 9, speed 4 / filter 4, speed 4",
-      "wheelA.speed=6: filter 9, speed 6 / filter 4, speed 6"}},
+      "wheelA.speed=0: filter 9, speed 0 / filter 4, speed 0", "wheelA.speed=1: filter 9, speed 1 / filter 4, speed 1",
+      "wheelA.speed=2: filter 9, speed 2 / filter 4, speed 2", "wheelA.speed=2: filter 9, speed 2 / filter 4, speed 2",
+      "wheelA.speed=3: filter 9, speed 3 / filter 4, speed 3", "wheelA.speed=4: filter 9, speed 4 / filter 4, speed 4",
+      "wheelA.speed=4: filter 9, speed 4 / filter 4, speed 4", "wheelA.speed=5: filter 9, speed 5 / filter 4, speed 5",
+      "wheelA.speed=6: filter 9, speed 6 / filter 4, speed 6", "wheelA.speed=6: filter 9, speed 6 / filter 4, speed 6",
+      "wheelA.speed=7: filter 9, speed 7 / filter 4, speed 7"}},
     {"ShutterIgnoresAMode",
      Variant::kTriad,
      {},

@@ -443,3 +443,58 @@ INSTANTIATE_TEST_SUITE_P(CheckCommand, CheckWithLimits, testing::ValuesIn(kLimit
                          [](const testing::TestParamInfo<LimitedCheck>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Wheels of one controller compared at the line's own pace: the console's
+// bytes cross at 300 baud, so wheel C's commands (its prefix, then the wheel
+// byte) are whole a character later than wheel A's, and moves take longer
+// the farther they go. A healthy controller's wheels are named by no drift
+// of 10 %, and a stuck wheel's moves (after it stayed short of a filter) are
+// filed where the wheel really went, naming no healthy wheel.
+struct PacedDriftCase {
+  const char* name;
+  const char* wheels;
+  emulator::StuckPosition stuck;
+  int status;
+  const char* verdict;
+  std::vector<std::string> inOutput;
+};
+
+void PrintTo(const PacedDriftCase& c, std::ostream* out) { *out << c.name; }
+
+class PacedDrift : public testing::TestWithParam<PacedDriftCase> {};
+
+TEST_P(PacedDrift, NamesNoHealthyWheel) {
+  const PacedDriftCase& c = GetParam();
+  emulator::EmulatorOptions options;
+  options.variant = Variant::kTriad;
+  options.baud = 300;
+  options.moveTime = 20ms;
+  options.positionTime = 10ms;
+  options.stuck = c.stuck;
+  EmulatedController controller(options);
+  ASSERT_TRUE(controller.ready());
+  // Some 70 steps, each a move and a status query on the line: about a
+  // minute. The bound only tells a check that ended from one that hung.
+  const CtlRun run = CtlProcess({"--port", controller.path(), "check", "--yes", "--wheels", c.wheels, "--shutters",
+                                 "none", "--max-drift", "10"})
+                         .Finish(std::chrono::minutes(5));
+  EXPECT_EQ(run.status, c.status) << run.err << run.out;
+  EXPECT_NE(run.out.find(std::string("verdict: ") + c.verdict + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("limits: wheels at most 10 % apart\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("drift:"), std::string::npos) << run.out;
+  for (const std::string& part : c.inOutput) EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+}
+
+const PacedDriftCase kPacedDrifts[] = {
+    {"HealthyWheelsAAndC", "A,C", {}, 0, "passed", {}},
+    // Wheel A stays at 1, short of 7; its next visit, planned 7 to 2, goes 1 to 2.
+    {"WheelAStuckBeforeFilter7", "A,B", {Device::kWheelA, 7}, kExitFailedSteps, "failed",
+     {"wheelA.filter=7            expected 7, reported 1"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(CheckCommand, PacedDrift, testing::ValuesIn(kPacedDrifts),
+                         [](const testing::TestParamInfo<PacedDriftCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -232,6 +232,41 @@ TEST(CtlPort, ABurnInWhosePortGoesAwayEndsAtOnce) {
       << run.err;
 }
 
+// A reply the port's going away cut short (its echo came, its closing byte
+// never did) measures no controller: the burn-in's reply times are the whole
+// replies' alone, each its closing byte 150 ms after its echo, and the cut
+// one, which ended at its echo, is not their minimum.
+TEST(CtlPort, AReplyCutByTheHangUpIsNoReplyTime) {
+  PtyPeer peer;
+  std::thread player([&peer] {
+    if (peer.receive(1, kPlayerDeadline) != Bytes{0xEE}) return;
+    peer.send({0xEE, 0x0D});
+    if (peer.receive(1, kPlayerDeadline) != Bytes{0xCC}) return;
+    peer.send(kTriadStatus);
+    for (int whole = 0; whole < 2; ++whole) {
+      if (peer.receive(1, kPlayerDeadline) != Bytes{0xEF}) return;
+      peer.send({0xEF});
+      std::this_thread::sleep_for(150ms);
+      peer.send({0x0D});
+    }
+    if (peer.receive(1, kPlayerDeadline) != Bytes{0xEF}) return;
+    peer.send({0xEF});
+    // The move under way when the adapter is pulled.
+    std::this_thread::sleep_for(100ms);
+    peer.hangUp();
+  });
+  const CtlRun run = RunCtl({"--port", peer.path(), "--repeat", "3", "command", "ef"});
+  player.join();
+  EXPECT_EQ(run.status, 4) << run.err;
+  EXPECT_EQ(Count(run.out, "replies"), 2) << run.out;
+  std::smatch m;
+  const std::regex kTimes("\nreply time: min ([0-9.]+) ms, median [0-9.]+ ms, max ([0-9.]+) ms\n");
+  ASSERT_TRUE(std::regex_search(run.out, m, kTimes)) << run.out;
+  // Half the pause: a late read of an echo shortens a time, and the cut
+  // reply's would be next to nothing.
+  EXPECT_GT(std::stod(m[1]), 75) << run.out;
+}
+
 // Without --port, a search that picks a plain serial port (which may be
 // another instrument) opens nothing and lists what it found.
 TEST(CtlPort, APlainSerialPortIsOpenedOnlyWhenNamed) {

@@ -170,7 +170,7 @@ TEST(RackRun, ABurnInWhoseControllerFallsSilentHalfWayIsItsRowTheOthersRunWhole)
   const std::vector<std::string> lines = Lines(ReadFile(csv));
   fs::remove(csv);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "port,run,round,ended,setting,sent_bytes,reply_bytes,echo_ms,reply_ms,result,message,reported");
+  EXPECT_EQ(lines[0], "port,run,round,ended,setting,sent_bytes,reply_bytes,echo_ms,reply_ms,controller_ms,result,message,reported");
   for (std::size_t i = 0; i < rack.size(); ++i) {
     int rows = 0;
     int passed = 0;

@@ -161,7 +161,7 @@ TEST_F(RunRecords, TwoRunsAppendedToOneCsvHaveTheirOwnRunIds) {
   std::string lastEnded;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> cells = Cells(lines[i]);
-    ASSERT_EQ(cells.size(), 11u) << lines[i];
+    ASSERT_EQ(cells.size(), 12u) << lines[i];
     const std::string& run = cells[0];
     const std::string& ended = cells[2];
     EXPECT_TRUE(std::regex_match(run, kIsoTime)) << lines[i];
@@ -233,10 +233,10 @@ TEST_P(StatusRows, CarryTheReportedSettings) {
   int statusRows = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> cells = Cells(lines[i]);
-    ASSERT_EQ(cells.size(), 11u) << lines[i];
+    ASSERT_EQ(cells.size(), 12u) << lines[i];
     const bool status = cells[3] == "status";
     statusRows += status ? 1 : 0;
-    EXPECT_EQ(cells[10], status ? c.reported : "") << lines[i];
+    EXPECT_EQ(cells[11], status ? c.reported : "") << lines[i];
   }
   EXPECT_EQ(statusRows, c.statusRows) << ReadFile(csv);
 }

@@ -63,13 +63,13 @@ std::vector<SettingCount> TableOf(const std::string& summary) {
 
 void PrintTo(const SettingCount& c, std::ostream* out) { *out << c.setting << " " << c.count << "/" << c.failures << "/" << c.notSent; }
 
-const std::string kHeader = "run,round,ended,setting,sent_bytes,reply_bytes,echo_ms,reply_ms,result,message,reported";
+const std::string kHeader = "run,round,ended,setting,sent_bytes,reply_bytes,echo_ms,reply_ms,controller_ms,result,message,reported";
 
 // A CSV row without its times and the settings a status query reported:
 // round,setting,sent,reply,result,message. (The reported settings, set's
 // words, hold no comma or quote.)
 std::string Untimed(const std::string& row) {
-  static const std::regex kTimes(R"(^[^,]*,([^,]*),[^,]*,([^,]*,[^,]*,[^,]*),[0-9.]*,[0-9.]*,)");
+  static const std::regex kTimes(R"(^[^,]*,([^,]*),[^,]*,([^,]*,[^,]*,[^,]*),[0-9.]*,[0-9.]*,[0-9.]*,)");
   static const std::regex kReported(R"(,[^,"]*$)");
   return std::regex_replace(std::regex_replace(row, kTimes, "$1,$2,"), kReported, "");
 }
@@ -400,12 +400,12 @@ const RefusedFile kRefusedFiles[] = {
            << "round,setting,sent_bytes,reply_bytes,echo_ms,reply_ms,result,message\n1,status,1,12,0.1,0.1,pass,\n";
      },
      "korvel-ctl: The CSV file @/rows.csv has other columns than this run's (its first line is not "
-     "run,round,ended,setting,sent_bytes,reply_bytes,echo_ms,reply_ms,result,message,reported); name a new file for "
+     "run,round,ended,setting,sent_bytes,reply_bytes,echo_ms,reply_ms,controller_ms,result,message,reported); name a new file for "
      "this run.\n"},
     {"CsvOfSomethingElse", BurnInWith({"--csv", "@/notes.txt"}),
      [](const fs::path& dir) { std::ofstream(dir / "notes.txt", std::ios::binary) << "notes without a line end"; },
      "korvel-ctl: The CSV file @/notes.txt has other columns than this run's (its first line is not "
-     "run,round,ended,setting,sent_bytes,reply_bytes,echo_ms,reply_ms,result,message,reported); name a new file for "
+     "run,round,ended,setting,sent_bytes,reply_bytes,echo_ms,reply_ms,controller_ms,result,message,reported); name a new file for "
      "this run.\n"},
     {"LogOnADevice", {"--log", "/dev/null", "status"}, Nothing,
      "korvel-ctl: The session record cannot be kept in /dev/null: it is a device, not a file.\n"},

@@ -36,6 +36,29 @@ TEST(LinePacer, DelayFollowsWhatIsBooked) {
   EXPECT_EQ(pacer.nextByte(kStart), echoDone + 100ms + pacer.byteTime());
 }
 
+TEST(LinePacer, HoldingUntilATimeKeepsWhatIsBookedLater) {
+  LinePacer pacer(300);
+  const Clock::time_point echoDone = pacer.nextByte(kStart);
+  pacer.holdUntil(kStart + 10ms);  // before the echo is done: no later
+  EXPECT_EQ(pacer.nextByte(kStart), echoDone + pacer.byteTime());
+  pacer.holdUntil(kStart + 1s);
+  EXPECT_EQ(pacer.nextByte(kStart), kStart + 1s + pacer.byteTime());
+}
+
+// Bytes the console's port handed on together come whole a byte time apart,
+// the first at once; a byte handed on later to a quiet line comes at once.
+TEST(LinePacer, ReceivedBytesComeAByteTimeApart) {
+  LinePacer pacer(300);
+  EXPECT_EQ(pacer.received(kStart), kStart);
+  EXPECT_EQ(pacer.received(kStart), kStart + pacer.byteTime());
+  EXPECT_EQ(pacer.received(kStart), kStart + 2 * pacer.byteTime());
+  const Clock::time_point later = kStart + 1s;
+  EXPECT_EQ(pacer.received(later), later);
+  LinePacer unpaced(0);
+  EXPECT_EQ(unpaced.received(kStart), kStart);
+  EXPECT_EQ(unpaced.received(kStart), kStart);
+}
+
 TEST(LinePacer, WithoutPacingOnlyDelaysHoldBytesBack) {
   LinePacer pacer(0);
   EXPECT_EQ(pacer.nextByte(kStart), kStart);

@@ -54,7 +54,7 @@ TEST(ChartHistogram, CountsAreLabelledOnlyAtWholeCounts) {
       CycleRow row;
       row.round = r;
       row.setting = "wheelA.filter=3";
-      row.replyMs = 900 + 100 * r;
+      row.controllerMs = 900 + 100 * r;
       row.passed = true;
       run.add(row);
     }

@@ -174,7 +174,7 @@ TEST(Charts, ALongRunsSeriesDoesNotGrowWithItsLength) {
       CycleRow row;
       row.round = r;
       row.setting = "wheelA.filter=9";
-      row.replyMs = 1000 + (r * 37 % 101);
+      row.controllerMs = 1000 + (r * 37 % 101);
       row.passed = true;
       run.add(row);
     }
@@ -206,11 +206,11 @@ RunStatistics FailingRun(int cycles) {
     CycleRow row;
     row.round = r;
     row.setting = "wheelA.filter=9";
-    row.replyMs = r % 3 == 0 ? -1 : 1000 + (r * 37 % 101);
+    row.controllerMs = r % 3 == 0 ? -1 : 1000 + (r * 37 % 101);
     row.passed = false;
     FailureRecord failure;
     failure.kind = r % 3 == 0 ? FailureKind::kNoReply : FailureKind::kOverLimit;
-    failure.reported = r % 3 == 0 ? "no reply" : MsText(row.replyMs) + " ms over the limit of 1000 ms";
+    failure.reported = r % 3 == 0 ? "no reply" : MsText(row.controllerMs) + " ms over the limit of 1000 ms";
     run.add(row, failure);
   }
   return run;

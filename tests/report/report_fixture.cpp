@@ -6,14 +6,15 @@ const char* const ReportTest::kSettings[3] = {"wheelA.filter=0", "wheelA.filter=
 
 namespace {
 
-CycleRow Row(int64_t round, const char* setting, double replyMs, bool passed) {
+CycleRow Row(int64_t round, const char* setting, double ms, bool passed) {
   CycleRow row;
   row.round = round;
   row.setting = setting;
   row.sentBytes = 1;
-  row.replyBytes = replyMs < 0 ? 0 : 2;
-  row.echoMs = replyMs < 0 ? -1 : 33.4;
-  row.replyMs = replyMs;
+  row.replyBytes = ms < 0 ? 0 : 2;
+  row.echoMs = ms < 0 ? -1 : 33.4;
+  row.replyMs = ms < 0 ? -1 : ms + 33.4;
+  row.controllerMs = ms;
   row.passed = passed;
   return row;
 }

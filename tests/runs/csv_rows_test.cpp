@@ -33,6 +33,8 @@ using std::chrono::system_clock;
 const system_clock::time_point kRunStart{std::chrono::milliseconds(1'796'982'276'123)};
 const std::string kRun = "2026-12-11T09:44:36.123Z";
 
+// The controller's time: from the echo (of a one-byte command, its last) to
+// the reply's end.
 CycleRow Row(int64_t round, std::string setting, double echoMs, double replyMs, bool passed, std::string message,
              std::string reported = {}) {
   CycleRow row;
@@ -44,6 +46,7 @@ CycleRow Row(int64_t round, std::string setting, double echoMs, double replyMs, 
   row.replyBytes = replyMs < 0 ? 0 : 2;
   row.echoMs = echoMs;
   row.replyMs = replyMs;
+  row.controllerMs = echoMs < 0 || replyMs < 0 ? -1 : replyMs - echoMs;
   row.passed = passed;
   row.message = std::move(message);
   return row;
@@ -66,15 +69,15 @@ class CsvTest : public testing::Test {
 constexpr char kEnded[] = "2026-12-11T09:44:38.201Z";
 
 TEST(CsvLine, QuotesOnlyWhatNeedsItAndLeavesMissingTimesEmpty) {
-  EXPECT_EQ(CsvHeader(), "run,round,ended,setting,sent_bytes,reply_bytes,echo_ms,reply_ms,result,message,reported\n");
+  EXPECT_EQ(CsvHeader(), "run,round,ended,setting,sent_bytes,reply_bytes,echo_ms,reply_ms,controller_ms,result,message,reported\n");
   const std::string start = kRun + ",";
   EXPECT_EQ(CsvLine(kRun, Row(7, "wheelA.filter=9", 33.36, 2034.04, true, "")),
-            start + "7," + kEnded + ",wheelA.filter=9,1,2,33.4,2034.0,pass,,\n");
-  EXPECT_EQ(CsvLine(kRun, Row(8, "status", -1, -1, false, "no reply")), start + "8," + kEnded + ",status,1,0,,,fail,no reply,\n");
+            start + "7," + kEnded + ",wheelA.filter=9,1,2,33.4,2034.0,2000.7,pass,,\n");
+  EXPECT_EQ(CsvLine(kRun, Row(8, "status", -1, -1, false, "no reply")), start + "8," + kEnded + ",status,1,0,,,,fail,no reply,\n");
   EXPECT_EQ(CsvLine(kRun, Row(9, "status", 33, 800, false, "wheelA.filter: reported 0, set 9",
                               "wheelA.filter=0 wheelA.speed=2 shutterA.state=open")),
             start + "9," + kEnded +
-                ",status,1,2,33.0,800.0,fail,\"wheelA.filter: reported 0, set 9\",wheelA.filter=0 wheelA.speed=2 "
+                ",status,1,2,33.0,800.0,767.0,fail,\"wheelA.filter: reported 0, set 9\",wheelA.filter=0 wheelA.speed=2 "
                 "shutterA.state=open\n");
   EXPECT_EQ(CsvCell("say \"hi\""), "\"say \"\"hi\"\"\"");
   EXPECT_EQ(CsvCell("two\nlines"), "\"two\nlines\"");
@@ -193,8 +196,9 @@ TEST_F(CsvTest, AnIndependentReaderGetsEveryFieldBack) {
         "import csv, sys\n"
         "rows = list(csv.DictReader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
         "assert len(rows) == 2, rows\n"
-        "assert all(len(r) == 11 and None not in r for r in rows), rows\n"
+        "assert all(len(r) == 12 and None not in r for r in rows), rows\n"
         "assert float(rows[0]['reply_ms']) == 2034.5 and int(rows[0]['round']) == 1, rows[0]\n"
+        "assert float(rows[0]['controller_ms']) == 2001.2 and rows[1]['controller_ms'] == '', rows\n"
         "assert rows[0]['run'] == rows[1]['run'] == '2026-12-11T09:44:36.123Z', rows\n"
         "assert rows[0]['reported'] == '' and rows[1]['reported'] == 'wheelA.filter=0 wheelA.speed=2', rows\n"
         "assert rows[1]['echo_ms'] == '' and rows[1]['result'] == 'fail', rows[1]\n"

@@ -38,6 +38,7 @@ CycleRow LastCycleRow(int64_t round, const char* setting, bool passed) {
   row.replyBytes = static_cast<int32_t>(cycle.reply.size());
   row.echoMs = cycle.times.echo < 0 || !cycle.echoed ? -1 : cycle.times.echo * 1000;
   row.replyMs = cycle.times.reply < 0 ? -1 : cycle.times.reply * 1000;
+  row.controllerMs = cycle.times.controller < 0 ? -1 : cycle.times.controller * 1000;
   row.passed = passed;
   return row;
 }
@@ -47,13 +48,18 @@ struct MoveCase {
   Bytes command;
   int32_t extraLength;  // answer bytes after the echo, as the cycle tells the transaction
   double modelledMs;    // the emulator's pause before the closing byte
+  double controllerMs;  // from the echo of the command's last byte to the reply's last byte
 };
 
 using MoveTimeTest = SessionTest;
 
 // At 300 baud each reply byte takes a character time on the line, and the
 // closing byte waits for the move: the reply's last byte comes after its
-// bytes' line time and the modelled move, within one character time.
+// bytes' line time and the modelled move, within one character time. The
+// controller has a command whole when its last byte has crossed the line and
+// starts the move then, so from that byte's echo to the closing byte is the
+// move's own time, however many bytes the command has; a status query's
+// eleven data bytes take their line time.
 TEST_F(MoveTimeTest, MeasuredRepliesAreTheLineTimePlusTheModelledMove) {
   emulator::EmulatorOptions options;
   options.baud = 300;
@@ -66,11 +72,14 @@ TEST_F(MoveTimeTest, MeasuredRepliesAreTheLineTimePlusTheModelledMove) {
   };
   const MoveCase cases[] = {
       // Wheel A to filter 5 at speed 2: 5 positions.
-      {"one-byte move", {0x25}, 0, modelled(Device::kWheelA, 5, 2)},
+      {"one-byte move", {0x25}, 0, modelled(Device::kWheelA, 5, 2), modelled(Device::kWheelA, 5, 2)},
+      // Wheel C: its prefix, then the wheel byte.
+      {"wheel C move", {0xFC, 0x23}, 0, modelled(Device::kWheelC, 3, 2), modelled(Device::kWheelC, 3, 2)},
       // A back 2 positions at speed 0 while B goes 5 at speed 1: B is slower.
       {"batch of two wheels", {0xBD, 0x03, 0x95, 0xBE}, 0,
+       std::max(modelled(Device::kWheelA, 2, 0), modelled(Device::kWheelB, 5, 1)),
        std::max(modelled(Device::kWheelA, 2, 0), modelled(Device::kWheelB, 5, 1))},
-      {"status query", {0xCC}, 0, 0},
+      {"status query", {0xCC}, 0, 0, 11 * kCharacterMs},
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,6 +92,7 @@ TEST_F(MoveTimeTest, MeasuredRepliesAreTheLineTimePlusTheModelledMove) {
     EXPECT_NEAR(times.echo * 1000, kCharacterMs, kCharacterMs);
     EXPECT_NEAR(times.reply * 1000, received * kCharacterMs + c.modelledMs, kCharacterMs)
         << received << " reply bytes";
+    EXPECT_NEAR(times.controller * 1000, c.controllerMs, kCharacterMs / 2);
   }
 }
 
@@ -128,18 +138,20 @@ TEST_F(DriftTest, AWornWheelShowsItsModelledDriftAndASteadyOneNone) {
   const double worn = Ms(ModelledMoveTime(model, Device::kWheelA, 1, 0, 59)).count();
   ASSERT_GT(worn - unworn, 50);
   // Wall times: the emulator takes at least each modelled time, and a loaded
-  // machine only adds to it, by more than any fixed slack at times. So each
-  // move is bounded below by its model, and the worn wheel is told from the
-  // steady one by half the modelled drift: load would have to shift a median
-  // of three moves by that much (tens of ms) to blur them.
+  // machine only adds to it, by more than any fixed slack at times. A move is
+  // timed from its echo as read, which load may make late as well, so each
+  // median of three is bounded below by its model less a character, and the
+  // worn wheel is told from the steady one by half the modelled drift: load
+  // would have to shift a median of three moves by that much (tens of ms)
+  // to blur them.
   const double half = (worn - unworn) / 2;
   for (const SettingSummary& s : run.summaries()) {
     SCOPED_TRACE(s.setting);
     EXPECT_EQ(s.count, kRounds);
-    EXPECT_GE(s.times.firstTenthMedian, unworn - 1);
+    EXPECT_GE(s.times.firstTenthMedian, unworn - kCharacterMs);
     const double drift = s.times.lastTenthMedian - s.times.firstTenthMedian;
     if (s.setting.starts_with("wheelA")) {
-      EXPECT_GE(s.times.lastTenthMedian, worn - 1);
+      EXPECT_GE(s.times.lastTenthMedian, worn - kCharacterMs);
       EXPECT_GT(drift, half);
     } else {
       EXPECT_LT(std::abs(drift), half);

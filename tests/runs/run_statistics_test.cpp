@@ -17,7 +17,7 @@ CycleRow Row(int64_t round, std::string setting, double replyMs, bool passed = t
   row.round = round;
   row.sentBytes = sentBytes;
   row.setting = std::move(setting);
-  row.replyMs = replyMs;
+  row.controllerMs = replyMs;
   row.passed = passed;
   return row;
 }

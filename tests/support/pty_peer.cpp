@@ -13,12 +13,14 @@
 #include <system_error>
 
 PtyPeer::PtyPeer(Start start) {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY);
+  // Neither end is inherited: a korvel-ctl the test starts holding the master
+  // would keep the line up after hangUp().
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) fail("no pty");
   char name[256];
   if (ptsname_r(master_, name, sizeof name) != 0) fail("no pty name");
   path_ = name;
-  slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (slave_ < 0) fail("cannot open pty slave");
   if (start == Start::kSystemDefaults) return;
   // Set through the master: the pair has one set of line settings, the slave's.
