@@ -268,13 +268,17 @@ TimeFigures AllTimes(const BurnInSummary& s) {
 }
 
 // Each setting whose last tenth's median is slower than its first tenth's
-// by more than maxPercent fails as a whole.
+// by more than maxPercent fails as a whole. A difference under one character
+// time is not a drift: where a byte falls in a USB adapter's or a device
+// server's timer moves a reply by that much on a healthy controller.
 void JudgeDrift(double maxPercent, BurnInSummary& s) {
+  constexpr double kLeastDifferenceMs = std::chrono::duration<double, std::milli>(kCharacterTime).count();
   const auto now = std::chrono::system_clock::now();
   std::vector<FailureRecord> drifted;
   for (const SettingSeries& series : s.statistics.series()) {
     const TimeFigures f = FiguresOf(series.times());
     if (f.count < 2 || f.firstTenthMedian <= 0) continue;
+    if (f.lastTenthMedian - f.firstTenthMedian < kLeastDifferenceMs) continue;
     const double percent = (f.lastTenthMedian - f.firstTenthMedian) / f.firstTenthMedian * 100;
     if (percent <= maxPercent) continue;
     FailureRecord d;
