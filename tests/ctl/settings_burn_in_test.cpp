@@ -480,6 +480,15 @@ const VerdictCase kVerdictCases[] = {
      {"--repeat", "10", "--max-drift", "10", "set", "wheelA.filter=0", "wheelA.filter=9"}, 7, "failed",
      {"\ndrift over the limit: 2\n", " % over the limit of 10 % (median of the first tenth "},
      {"<td class=\"number\">-</td><td>wheelA.filter=9</td><td class=\"failed\">drift over the limit</td>"}},
+    // About 9 % slower by the end, but some 14 ms: less than one character,
+    // which a USB adapter's timer moves a healthy reply by.
+    {"ADriftUnderACharacterIsNone",
+     [](emulator::EmulatorOptions& o) {
+       o.moveTime = 150ms;
+       o.wear = {Device::kWheelA, 1, 6};
+     },
+     {"--repeat", "30", "--max-drift", "5", "set", "wheelA.filter=0", "wheelA.filter=9"}, 0, "passed",
+     {"\ndrift over the limit: 0\n"}, {}},
     // Every answer 20 ms late: an unpaced status reply of a tenth of a
     // millisecond would "drift" by the scheduler's whim on a loaded machine.
     {"WithinItsLimits",
