@@ -7,9 +7,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <regex>
 #include <string>
 #include <thread>
@@ -132,6 +134,50 @@ TEST(CtlRaw, APortGoneWhileAwaitingIsPortStatus) {
   EXPECT_EQ(run.status, 4) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind("korvel-ctl: the port went away (", 0), 0u) << run.err;
+}
+
+// Plays a controller that answers the on-line byte, then sends answer to the
+// first byte after it; the future tells that byte once it came.
+std::thread PlayOnce(PtyPeer& peer, Bytes answer, std::promise<Bytes>& heard) {
+  return std::thread([&peer, answer, &heard] {
+    Bytes command;
+    if (peer.receive(1) == Bytes{0xEE}) {
+      peer.send({0xEE, 0x0D});
+      command = peer.receive(1);
+      peer.send(answer);
+    }
+    heard.set_value(command);
+  });
+}
+
+// A stray byte before the echo is shown as it came, and not taken for the
+// echo; the echo after it is.
+TEST(CtlRaw, AByteBeforeTheEchoIsShownUnmarked) {
+  PtyPeer peer;
+  std::promise<Bytes> heard;
+  std::thread controller = PlayOnce(peer, {0x0D, 0xCC, 0x0D}, heard);
+  const CtlRun run = RunCtl({"--port", peer.path(), "raw", "CC", "--quiet", "300"});
+  controller.join();
+  EXPECT_EQ(heard.get_future().get(), Bytes{0xCC});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(TimesOut(run.out), "# ms  0D   13\n# ms  CC  204       echo\n# ms  0D   13\n");
+}
+
+// A stop asked for while bytes are awaited ends the wait at once, with the
+// status that tells the signal, however long the quiet asked for.
+TEST(CtlRaw, AStopEndsTheWaitForBytes) {
+  PtyPeer peer;
+  std::promise<Bytes> heard;
+  std::future<Bytes> command = heard.get_future();
+  std::thread controller = PlayOnce(peer, {}, heard);
+  CtlProcess ctl({"--port", peer.path(), "raw", "CC", "--quiet", "30000"});
+  const bool came = command.get() == Bytes{0xCC};
+  controller.join();
+  ASSERT_TRUE(came);
+  ASSERT_EQ(kill(ctl.pid(), SIGINT), 0);
+  const CtlRun run = ctl.Finish();
+  EXPECT_EQ(run.status, 128 + SIGINT) << run.err;
+  EXPECT_EQ(run.out, "");
 }
 
 struct BadCase {
