@@ -27,7 +27,7 @@ struct Options {
   QCommandLineOption json{"json",
                           "Print the result as JSON: status's decoded settings, config's variant and text, a "
                           "command's reply, one object per port or per setting, a burn-in's summary; with each "
-                          "cycle's times."};
+                          "cycle's times; raw's bytes."};
   QCommandLineOption list{"list", "command: list the general command names and what each sends."};
   QCommandLineOption verbose{"verbose",
                              "Print each cycle's log (reply bytes in decimal and hex) and times, and the search's "

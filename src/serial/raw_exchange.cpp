@@ -40,6 +40,13 @@ LineClock::time_point Send(int fd, std::span<const unsigned char> bytes, RawExch
   return LineClock::now();
 }
 
+// Why a wait that saw no byte ended: a stop, the overall bound or the quiet.
+RawEnd EndOfWait(LineClock::time_point quietAt, LineClock::time_point boundAt) {
+  if (WaitsStopped()) return RawEnd::kStopped;
+  return boundAt <= quietAt ? RawEnd::kBound : RawEnd::kQuiet;
+}
+
+// Takes the bytes that come, each with the time of the read that took it.
 RawEnd Take(int fd, LineClock::time_point sentAt, const RawLimits& limits, std::vector<RawByte>& received) {
   const StoppableWaits stoppable;
   const auto boundAt = sentAt + limits.bound;
@@ -48,25 +55,16 @@ RawEnd Take(int fd, LineClock::time_point sentAt, const RawLimits& limits, std::
   for (;;) {
     const auto room = std::min<std::size_t>(sizeof piece, static_cast<std::size_t>(limits.maxBytes) - received.size());
     if (room == 0) return RawEnd::kMaxBytes;
-    switch (WaitForBytes(fd, std::min(quietAt, boundAt))) {
-      case LineEvent::kHangUp:
-        return RawEnd::kGone;
-      case LineEvent::kTimeout:
-        if (WaitsStopped()) return RawEnd::kStopped;
-        return boundAt <= quietAt ? RawEnd::kBound : RawEnd::kQuiet;
-      case LineEvent::kBytes:
-        break;
-    }
+    const LineEvent event = WaitForBytes(fd, std::min(quietAt, boundAt));
+    if (event == LineEvent::kHangUp) return RawEnd::kGone;
+    if (event == LineEvent::kTimeout) return EndOfWait(quietAt, boundAt);
     const int got = ReadWaiting(fd, piece, static_cast<int>(room));
     const auto at = LineClock::now();
     // Readable with nothing to read: a hung-up terminal, or a network line
     // that carried only its own commands.
-    if (got <= 0) {
-      if (LineGoneNow(fd)) return RawEnd::kGone;
-      continue;
-    }
+    if (got <= 0 && LineGoneNow(fd)) return RawEnd::kGone;
     for (int i = 0; i < got; ++i) received.push_back({piece[i], at - sentAt, false});
-    quietAt = at + limits.quiet;
+    if (got > 0) quietAt = at + limits.quiet;
   }
 }
 
@@ -82,7 +80,8 @@ RawExchange RunRawExchange(int fd, std::span<const unsigned char> bytes, const R
   SettleOwedBytes(fd);
   DiscardStaleInput(fd);
   const auto sentAt = Send(fd, bytes.first(std::min<std::size_t>(bytes.size(), kMaxRawSend)), raw);
-  if (raw.sent.size() < bytes.size() && raw.sent.empty()) {
+  // Bytes the port took none of have no answer: whatever comes is not theirs.
+  if (raw.sent.empty()) {
     raw.end = raw.sendFailure == SendFailure::kHungUp ? RawEnd::kGone : RawEnd::kNotSent;
     return raw;
   }
