@@ -9,6 +9,7 @@
 #include "burn_in_plan.h"
 #include "korvel_version.h"
 #include "port_list.h"
+#include "raw_text.h"
 #include "setting_tables.h"
 #include "usage_text.h"
 
@@ -26,7 +27,7 @@ struct Options {
   QCommandLineOption json{"json",
                           "Print the result as JSON: status's decoded settings, config's variant and text, a "
                           "command's reply, one object per port or per setting, a burn-in's summary; with each "
-                          "cycle's times."};
+                          "cycle's times; raw's bytes."};
   QCommandLineOption list{"list", "command: list the general command names and what each sends."};
   QCommandLineOption verbose{"verbose",
                              "Print each cycle's log (reply bytes in decimal and hex) and times, and the search's "
@@ -65,6 +66,14 @@ struct Options {
                            "TEXT"};
   QCommandLineOption operatorName{"operator", "Burn-in or check: who ran it, for the results.", "NAME"};
   QCommandLineOption note{"note", "Burn-in or check: why it was run, for the results.", "TEXT"};
+  QCommandLineOption quiet{"quiet",
+                            "raw: stop taking bytes once the line has been quiet for MS milliseconds (default "
+                            "1000, at most 30000).",
+                            "MS"};
+  QCommandLineOption maxBytes{"max-bytes",
+                              "raw: stop once N bytes came (default 256, at most 65536); raw stops 60 s after its "
+                              "send in any case.",
+                              "N"};
   QCommandLineOption log{"log", "Append a session record of the search, the open and every cycle to FILE.", "FILE"};
   QCommandLineOption version{"version", "Show the version."};
   QCommandLineOption help{{"h", "help"}, "Show this help."};
@@ -73,7 +82,7 @@ struct Options {
 QList<QCommandLineOption> All(const Options& o) {
   return {o.port, o.portsFrom, o.rackFd, o.rackCommand, o.json, o.list, o.verbose, o.log, o.repeat, o.interval, o.stopOnError,
           o.maxSilent, o.verifyEvery, o.csv, o.report, o.maxMs, o.maxDrift, o.alwaysSend, o.label, o.operatorName, o.note,
-          o.yes, o.wheels, o.shutters, o.version, o.help};
+          o.yes, o.wheels, o.shutters, o.quiet, o.maxBytes, o.version, o.help};
 }
 
 int UsageError(const std::string& message) {
@@ -90,7 +99,7 @@ bool ReadBounded(const QString& text, int low, int high, int& value) {
 // The checks between options and the command they belong to.
 std::string Mismatch(const CtlRequest& r, bool repeatGiven, bool intervalGiven, bool maxSilentGiven) {
   if (r.list && r.command != "command") return "--list works with command only";
-  const bool burnIn = r.command != "ports";
+  const bool burnIn = r.command != "ports" && r.command != "raw";
   if ((repeatGiven || intervalGiven || r.stopOnError) && (!burnIn || r.list)) {
     return "--repeat, --interval and --stop-on-error work with status, config, set and command NAME";
   }
@@ -103,6 +112,18 @@ std::string Mismatch(const CtlRequest& r, bool repeatGiven, bool intervalGiven, 
     return "--verify-every, --csv and --report need --repeat";
   }
   if (r.verifyEvery > 0 && r.command != "set") return "--verify-every works with set";
+  return {};
+}
+
+// raw's bytes: hex pairs, in words of their own or together.
+std::string ReadRawBytes(const std::vector<std::string>& words, std::vector<unsigned char>& bytes) {
+  if (const std::string bad = ParseHexBytes(words, bytes); !bad.empty()) {
+    return "'" + bad + "' is no hex bytes (pairs of hex digits, e.g. CC or \"FD 01\")";
+  }
+  if (bytes.empty()) return "raw needs the bytes to send in hex (e.g. raw CC)";
+  if (bytes.size() > static_cast<std::size_t>(kMaxRawSend)) {
+    return "raw sends at most " + std::to_string(kMaxRawSend) + " bytes";
+  }
   return {};
 }
 
@@ -126,7 +147,30 @@ std::string ReadArguments(CtlRequest& r, const QStringList& arguments) {
     r.general = FindGeneralCommand(words[0].c_str());
     return r.general == nullptr ? "unknown command name '" + words[0] + "'" : std::string();
   }
+  if (r.command == "raw") return ReadRawBytes(words, r.rawBytes);
   if (!words.empty()) return "unexpected word '" + words[0] + "'";
+  return {};
+}
+
+// How long raw takes bytes, and how many.
+std::string ReadRawLimits(const QCommandLineParser& parser, const Options& o, CtlRequest& r) {
+  const bool given = parser.isSet(o.quiet) || parser.isSet(o.maxBytes);
+  if (given && r.command != "raw") return "--quiet and --max-bytes work with raw";
+  int value = 0;
+  if (parser.isSet(o.quiet)) {
+    if (!ReadBounded(parser.value(o.quiet), 1, static_cast<int>(kMaxRawQuiet.count()), value)) {
+      return "'" + parser.value(o.quiet).toStdString() + "' is no --quiet in milliseconds (1 to " +
+             std::to_string(kMaxRawQuiet.count()) + ")";
+    }
+    r.rawLimits.quiet = std::chrono::milliseconds(value);
+  }
+  if (parser.isSet(o.maxBytes)) {
+    if (!ReadBounded(parser.value(o.maxBytes), 1, kMaxRawMaxBytes, value)) {
+      return "'" + parser.value(o.maxBytes).toStdString() + "' is no --max-bytes count (1 to " +
+             std::to_string(kMaxRawMaxBytes) + ")";
+    }
+    r.rawLimits.maxBytes = value;
+  }
   return {};
 }
 
@@ -284,6 +328,7 @@ std::string Read(QCommandLineParser& parser, const Options& o, CtlRequest& r) {
   if (error.empty()) error = ReadCheck(parser, o, r);
   if (error.empty()) error = ReadLimits(parser, o, r);
   if (error.empty()) error = ReadWho(parser, o, r);
+  if (error.empty()) error = ReadRawLimits(parser, o, r);
   if (error.empty()) error = ReadArguments(r, positional);
   if (error.empty()) error = BurnInPlanProblem(r);
   return error;
@@ -298,7 +343,7 @@ int ReadCommandLine(int argc, char** argv, CtlRequest& request, FILE* results) {
   QCommandLineParser parser;
   parser.setApplicationDescription("Drives a Korvel controller from the shell, cycle by cycle as the console does.");
   parser.addOptions(All(o));
-  parser.addPositionalArgument("COMMAND", "ports, status, config, set, command or check.", "COMMAND [ARGS]");
+  parser.addPositionalArgument("COMMAND", "ports, status, config, set, command, raw or check.", "COMMAND [ARGS]");
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   if (!parser.parse(arguments)) return UsageError(parser.errorText().toStdString());

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "raw_exchange.h"
 #include "run_who.h"
 #include "settings.h"
 
@@ -14,7 +15,7 @@
 inline constexpr int kDefaultMaxSilent = 10;
 
 struct CtlRequest {
-  std::string command;  // ports, status, config, set, command
+  std::string command;  // ports, status, config, set, command, raw, check
   std::string port;     // empty: search; with several ports, the first
   // Every port named by --port and --ports-from, in order; more than one: a
   // rack run, one korvel-ctl process per controller under this one.
@@ -37,6 +38,8 @@ struct CtlRequest {
   std::string invocation;  // the command line, for the report
   std::vector<SettingCycle> settings;  // set
   const GeneralCommandName* general = nullptr;  // command NAME
+  std::vector<unsigned char> rawBytes;  // raw HEX...
+  RawLimits rawLimits;
   bool yes = false;  // check: run without asking
   bool wheels[3] = {true, true, true};  // check: the wheels A to C it may set
   bool shutters[2] = {true, true};

@@ -13,6 +13,7 @@
 #include "command_cycle.h"
 #include "ctl_check.h"
 #include "ctl_json.h"
+#include "ctl_raw.h"
 #include "ctl_messages.h"
 #include "line_session.h"
 #include "cycle_state.h"
@@ -356,6 +357,7 @@ int ConfigurationFirst(LineSession& session, BurnInFiles& files, bool verbose) {
 
 int RunOnPort(LineSession& session, const CtlRequest& r, BurnInFiles& files, FILE* results) {
   if (r.command == "check") return RunCheckCommand(session, r, files, results);
+  if (r.command == "raw") return RunRaw(session, r, results);
   if (files.report.opened() || InRack()) {
     const int status = ConfigurationFirst(session, files, r.verbose);
     if (status != kExitDone) return status;

@@ -4,23 +4,14 @@
 
 #include <cstdio>
 
+#include "raw_text.h"
+
 namespace {
 
 // A text as a block of whole lines.
 std::string Block(const std::string& text) {
   if (text.empty() || text.back() == '\n') return text;
   return text + '\n';
-}
-
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  std::string text;
-  char byte[4];
-  for (const uint8_t value : bytes) {
-    std::snprintf(byte, sizeof byte, "%02X", value);
-    if (!text.empty()) text += ' ';
-    text += byte;
-  }
-  return text;
 }
 
 }  // namespace
@@ -56,9 +47,9 @@ std::string CycleEntryText(const std::string& time, const CycleEntry& cycle) {
   if (cycle.sent.empty()) {
     text += "sent: nothing sent\n" + Block(cycle.refusal);
   } else {
-    text += "sent: " + Hex(cycle.sent) + '\n';
+    text += "sent: " + HexText(cycle.sent) + '\n';
   }
-  if (!cycle.dropped.empty()) text += "dropped: " + Hex(cycle.dropped) + '\n';
+  if (!cycle.dropped.empty()) text += "dropped: " + HexText(cycle.dropped) + '\n';
   text += "log:\n" + Block(cycle.logText);
   text += "status:\n" + Block(cycle.statusText);
   return text + TimeLine(cycle.echoSeconds, cycle.replySeconds);
@@ -69,4 +60,11 @@ std::string TimeLine(double echoSeconds, double replySeconds) {
   char times[64];
   std::snprintf(times, sizeof times, "time: echo %.3f s, reply %.3f s\n", echoSeconds, replySeconds);
   return times;
+}
+
+std::string RawEntryText(const std::string& time, const RawExchange& raw, const RawLimits& limits) {
+  std::string text = time + " raw\nsent: " + (raw.sent.empty() ? "nothing sent" : HexText(raw.sent)) + '\n';
+  text += "received: " + Bytes(raw.received.size()) + "; " + RawEndWords(raw.end, limits) + '\n';
+  for (const RawByte& b : raw.received) text += RawByteLine(b);
+  return text;
 }

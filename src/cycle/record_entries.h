@@ -13,6 +13,10 @@
 //   status:
 //   <the cycle's status text>
 //   time: echo 0.034 s, reply 1.840 s   (when a reply came)
+//   2026-12-10T14:03:15.000+01:00 raw
+//   sent: CC
+//   received: 6 bytes; the line was quiet for 1000 ms
+//       33.6 ms  CC  204       echo    (one line per byte, raw_text.h)
 //
 // The time line counts from the command's first byte handed to the driver to
 // the reply's first byte (its echo) and to its last byte (for a move, the
@@ -23,6 +27,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "raw_exchange.h"
 
 // What one command cycle did.
 struct CycleEntry {
@@ -47,6 +53,8 @@ std::string TimeLine(double echoSeconds, double replySeconds);
 std::string SearchEntry(const std::string& time, const std::string& foundPath);
 std::string OpenEntry(const std::string& time, const std::string& path, const std::string& result);
 std::string CycleEntryText(const std::string& time, const CycleEntry& cycle);
+// Any bytes sent as they are and every byte received, with its time.
+std::string RawEntryText(const std::string& time, const RawExchange& raw, const RawLimits& limits);
 // What befell the port or the console: "close /dev/ttyUSB0", "gone
 // /dev/ttyUSB0: unplugged or switched off", "exit".
 std::string EventEntry(const std::string& time, const std::string& event);

@@ -44,6 +44,10 @@ std::string SessionRecord::recordCycle(const CycleEntry& cycle) { return append(
 
 std::string SessionRecord::recordEvent(const std::string& event) { return append(EventEntry(Now(), event)); }
 
+std::string SessionRecord::recordRaw(const RawExchange& raw, const RawLimits& limits) {
+  return append(RawEntryText(Now(), raw, limits));
+}
+
 std::string SessionRecord::append(const std::string& entry) {
   if (fd_ < 0) return {};
   const int error = WriteAll(fd_, entry);

@@ -31,6 +31,7 @@ class SessionRecord {
   std::string recordOpen(const std::string& path, const std::string& result);
   std::string recordCycle(const CycleEntry& cycle);
   std::string recordEvent(const std::string& event);
+  std::string recordRaw(const RawExchange& raw, const RawLimits& limits);
 
  private:
   std::string append(const std::string& entry);

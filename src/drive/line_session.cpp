@@ -81,6 +81,12 @@ CycleResult LineSession::send() {
   return result;
 }
 
+RawExchange LineSession::raw(const std::vector<unsigned char>& bytes, const RawLimits& limits) {
+  const RawExchange exchange = RunRawExchange(fileDescriptor, bytes, limits);
+  recorded(record_.recordRaw(exchange, limits));
+  return exchange;
+}
+
 CycleResult LastCycleResult(const CycleFacts& cycle) {
   CycleResult result;
   result.log = cycle.log;

@@ -14,6 +14,7 @@
 #include "command_cycle.h"
 #include "exchange_notes.h"
 #include "headless_window.h"
+#include "raw_exchange.h"
 #include "session_record.h"
 
 enum class CycleOutcome {
@@ -62,6 +63,9 @@ class LineSession {
   const std::string& path() const { return path_; }
 
   CycleResult send();
+  // Sends bytes as they are on the open port and takes what comes back
+  // within limits (raw_exchange.h); no cycle runs and the window is unchanged.
+  RawExchange raw(const std::vector<unsigned char>& bytes, const RawLimits& limits);
   // PickGeneralCommand on the window's list.
   bool pickGeneralCommand(int layoutIndex);
 

@@ -10,6 +10,9 @@ constexpr CtlCommand kCommands[] = {
     {"config", "[--json]", "query the configuration and print the variant and the echoed text"},
     {"set", "KEY=VALUE...", "set what the window sets, one command cycle per key (a key may repeat)"},
     {"command", "NAME | --list", "send one entry of the general command list"},
+    {"raw", "HEX...",
+     "send these bytes as they are (hex pairs: CC, \"FD 01\") and print every\n      byte received with its time "
+     "until the line is quiet (--quiet, --max-bytes);\n      nothing is decoded"},
     {"check", "[--yes] [--wheels LIST] [--shutters LIST]",
      "set every connected wheel, shutter and Mono setting through its values,\n      verify each by a status "
      "query, time the moves, restore the settings\n      found (moves wheels and opens shutters)"},
@@ -67,7 +70,7 @@ constexpr ExitStatus kExitStatuses[] = {
     {kExitUsage, "usage error: unknown command, key, value or name, or a burn-in that would\n"
                  "      send nothing"},
     {kExitRefused, "refused: the setting or command was refused; why is on standard error"},
-    {kExitNoReply, "no reply: the controller did not answer"},
+    {kExitNoReply, "no reply: the controller did not answer (raw: no byte came)"},
     {kExitPort, "port not found, not opened, held by another program, gone during the run, or\n"
                 "      a plain serial port picked by the search (name it with --port)"},
     {kExitBadReply, "bad reply: bytes came that are not the command's whole reply (no echo, cut\n"

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "ctl_process.h"
 #include "device_server.h"
 #include "emulated_controller.h"
+#include "written_files.h"
 
 namespace {
 
@@ -137,6 +139,23 @@ TEST_P(ServedLine, BurnInAndCheck) {
   EXPECT_NE(burnIn.out.find("cycles: 5 of 5\n"), std::string::npos) << burnIn.out;
   const CtlRun check = RunCtl({"--port", address, "check", "--yes"});
   EXPECT_EQ(check.status, 0) << check.err << check.out;
+}
+
+// raw FF FF: an RFC 2217 line doubles each 0xFF and undoubles each that comes
+// back, so the controller gets two bytes and korvel-ctl shows two echoes,
+// neither taken for a telnet command.
+TEST_P(ServedLine, RawFfFfTwoBytesSentTwoReceived) {
+  EmulatedController controller(Variant::kTriad, {}, 300);
+  ASSERT_TRUE(controller.ready());
+  DeviceServer server(ServerOf(GetParam()), controller.path());
+  ASSERT_TRUE(server.ready());
+  const CtlRun run = RunCtl({"--port", AddressOf(server, GetParam()), "raw", "FF FF"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::regex echo(R"( *[0-9]+\.[0-9] ms  FF  255       echo)");
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, echo)) << line;
+  EXPECT_EQ(controller.server().received(), (std::vector<uint8_t>{0xEE, 0xFF, 0xFF}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Net, ServedLine, testing::Values(Route::kSer2netRfc2217, Route::kSer2netTcp),
