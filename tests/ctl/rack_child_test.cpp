@@ -149,10 +149,11 @@ fs::path EmptyFolder(const std::string& name) {
 
 bool Empty(const fs::path& dir) { return fs::is_empty(dir); }
 
-// A CSV row without its run, its end and its measured times:
+// A CSV row without its run, its end and its measured times (echo, reply,
+// controller):
 // round,setting,sent,reply,result,message,reported.
 std::string Untimed(const std::string& row) {
-  static const std::regex kTimes(R"(^[^,]*,([^,]*),[^,]*,([^,]*,[^,]*,[^,]*),[0-9.]*,[0-9.]*,)");
+  static const std::regex kTimes(R"(^[^,]*,([^,]*),[^,]*,([^,]*,[^,]*,[^,]*),[0-9.]*,[0-9.]*,[0-9.]*,)");
   return std::regex_replace(row, kTimes, "$1,$2,");
 }
 
