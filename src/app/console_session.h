@@ -12,12 +12,15 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "action_gate.h"
 #include "busy_window.h"
 #include "hang_up_watch.h"
 #include "port_choice.h"
+#include "raw_exchange.h"
 #include "saved_log.h"
 #include "unsent_marks.h"
 #include "window_record.h"
@@ -26,6 +29,7 @@ class CheckDialog;
 class ConsoleWindow;
 class QWidget;
 class QEvent;
+class RawDialog;
 class StatusLine;
 class TessaroController;
 
@@ -70,6 +74,13 @@ class ConsoleSession : public QObject {
   // Check…: the check's dialog, for the controller on line.
   void openCheck();
   CheckDialog* checkDialog() const;
+  // Raw…: the pane for any bytes on the open line.
+  void openRaw();
+  RawDialog* rawDialog() const { return rawDialog_; }
+  // Sends bytes as they are on the open line and takes what comes back, as
+  // one of the window's actions; nothing when another action runs. The
+  // window's remembered values stay as they are.
+  std::optional<RawExchange> runRaw(const std::vector<unsigned char>& bytes);
   CheckMemory& checkMemory() { return checkMemory_; }
   const UnsentMarks& unsentMarks() const { return marks_; }
   // The last configuration reply's text since the port was opened; empty
@@ -122,5 +133,6 @@ class ConsoleSession : public QObject {
   std::string configuration_;  // the last configuration reply's text, for Save Log
   int checkCycles_ = -1;       // the running check's cycles so far; -1: no check runs
   QPointer<CheckDialog> checkDialog_;
+  RawDialog* rawDialog_ = nullptr;  // made at the first Raw…, a child of the window
   CheckMemory checkMemory_;
 };

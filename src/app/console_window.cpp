@@ -75,6 +75,8 @@ void BindAll(const Binding<Widget, Outlet> (&bindings)[N], const Form& form, Tes
 
 ConsoleWindow::ConsoleWindow() : widget_(std::make_unique<QWidget>()), form_(std::make_unique<Form>()) {
   form_->setupUi(widget_.get());
+  // Across the top, outside the margins, as a main window's menu bar is.
+  form_->windowLayout->setMenuBar(form_->menuBar);
   statusLine_ = std::make_unique<StatusLine>(*form_->portState, *form_->statusMessage);
   SetUpNumberFields(*widget_);
   // Found by assistive technology under their names, as the outlets are.
@@ -124,6 +126,8 @@ KeepingControls ConsoleWindow::keepingControls() const {
   return {form_->portChoice, form_->searchField, form_->saveLogButton, form_->recordButton, form_->clearButton,
           form_->checkButton};
 }
+
+ViewItems ConsoleWindow::viewItems() const { return {form_->rawAction, form_->showTimesAction}; }
 
 std::string ConsoleWindow::logText() const { return form_->receivedView->toPlainText().toStdString(); }
 

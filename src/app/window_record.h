@@ -24,6 +24,7 @@ class WindowRecord {
   void search(const std::string& foundPath);
   void open(const std::string& path, const std::string& result);
   void cycle(const CycleEntry& entry);
+  void raw(const RawExchange& exchange, const RawLimits& limits);
   // Close, the port going away, Exit.
   void event(const std::string& event);
 
