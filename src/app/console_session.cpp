@@ -140,6 +140,7 @@ void ConsoleSession::connectButtons(ConsoleWindow& window) {
   connect(keeping.clear, &QPushButton::clicked, this, &ConsoleSession::clearViews);
   connect(keeping.check, &QPushButton::clicked, this, &ConsoleSession::openCheck);
   connect(window.viewItems().raw, &QAction::triggered, this, &ConsoleSession::openRaw);
+  connect(window.viewItems().showTimes, &QAction::toggled, this, &ConsoleSession::showTimes);
 }
 
 void ConsoleSession::sendOnEnter(ConsoleWindow& window) {
@@ -215,6 +216,7 @@ bool ConsoleSession::runSend() {
         return exitAfterCheck_ ? std::string(kEndsAfterCheck) + " " + waiting : waiting;
       });
   if (!ran || gate_.exited()) return false;
+  stampCycle();
   const bool sent = lineExchange.sent > 0;
   takeConfiguration();
   // A command that went out and got not one byte back leaves the controller
@@ -257,6 +259,32 @@ void ConsoleSession::takeMarks(const ChangesBefore& before, const CycleSending& 
   marks_.afterCycle(before, sending);
   constexpr unsigned char kStatusReply = 0xCC;
   if (cycle.end == CycleEnd::kReplied && cycle.reply[0] == kStatusReply && !cycle.cutShort) marks_.statusReply();
+}
+
+void ConsoleSession::stampCycle() {
+  const CycleFacts& cycle = LastCycle();
+  stamps_.push_back({TimeOfDay(std::chrono::system_clock::now()), cycle.times.reply});
+  if (timesShown_) consoleWindow_.replaceLastLogEntry(TimedLog(cycle.log, stamps_.back()));
+}
+
+void ConsoleSession::showTimes(bool on) {
+  // The log never changes under a cycle under way: the item goes back.
+  if (gate_.busy() || gate_.exited()) {
+    QAction& item = *consoleWindow_.viewItems().showTimes;
+    const QSignalBlocker quiet(item);
+    item.setChecked(timesShown_);
+    return;
+  }
+  if (on == timesShown_) return;
+  timesShown_ = on;
+  // The latest pieces are the stamped cycles'.
+  std::vector<std::string> entries = consoleWindow_.logEntries();
+  const std::size_t unstamped = entries.size() > stamps_.size() ? entries.size() - stamps_.size() : 0;
+  const std::size_t skipped = stamps_.size() > entries.size() ? stamps_.size() - entries.size() : 0;
+  for (std::size_t i = unstamped; i < entries.size(); ++i) {
+    entries[i] = on ? TimedLog(entries[i], stamps_[i - unstamped + skipped]) : UntimedLog(entries[i]);
+  }
+  consoleWindow_.setLogEntries(entries);
 }
 
 void ConsoleSession::requestExit() {
@@ -364,6 +392,7 @@ SavedLogHeader ConsoleSession::savedLogHeader() const {
 void ConsoleSession::clearViews() {
   if (gate_.busy() || gate_.exited()) return;
   consoleWindow_.clearViews();
+  stamps_.clear();
 }
 
 void ConsoleSession::toggleRecord(bool on) {

@@ -19,6 +19,7 @@
 #include "action_gate.h"
 #include "busy_window.h"
 #include "hang_up_watch.h"
+#include "log_times.h"
 #include "port_choice.h"
 #include "raw_exchange.h"
 #include "saved_log.h"
@@ -106,6 +107,12 @@ class ConsoleSession : public QObject {
   void saveLog();
   // Clear (Ctrl+L): empties the log and the status view.
   void clearViews();
+  // Show times: the time column before every cycle's lines in the log, or
+  // the log without it.
+  void showTimes(bool on);
+  // The last cycle's time column, and the log's piece of it with the column
+  // when times are shown.
+  void stampCycle();
   // The Record button: asks for the file to start, stops when pressed again.
   void toggleRecord(bool on);
   // Runs action unless another one is running (false then); waiting says
@@ -132,6 +139,9 @@ class ConsoleSession : public QObject {
   bool silent_ = false;  // the last command sent got no reply
   std::string configuration_;  // the last configuration reply's text, for Save Log
   int checkCycles_ = -1;       // the running check's cycles so far; -1: no check runs
+  // One a cycle in the log since it was last emptied, in order.
+  std::vector<LogStamp> stamps_;
+  bool timesShown_ = false;
   QPointer<CheckDialog> checkDialog_;
   RawDialog* rawDialog_ = nullptr;  // made at the first Raw…, a child of the window
   CheckMemory checkMemory_;

@@ -66,6 +66,12 @@ class ConsoleWindow {
   // The texts of the log and the status view as the window shows them.
   std::string logText() const;
   std::string statusText() const;
+  // The log's pieces, one a cycle, each as the cycle added it ("…\n").
+  std::vector<std::string> logEntries() const;
+  // The log holds entries, one piece each, in place of what it held.
+  void setLogEntries(const std::vector<std::string>& entries);
+  // The log's last piece becomes entry.
+  void replaceLastLogEntry(const std::string& entry);
   // Empties the log and the status view.
   void clearViews();
   // The lists and number fields in which Enter sends, as the Send button does.
