@@ -350,13 +350,16 @@ std::optional<RawExchange> ConsoleSession::runRaw(const std::vector<unsigned cha
   const RawLimits limits;
   RawExchange exchange;
   const bool ran = runAction(
-      [&] { exchange = RunRawExchange(fileDescriptor, bytes, limits); },
+      [&] {
+        exchange = RunRawExchange(fileDescriptor, bytes, limits);
+        // Recorded before an exit asked for meanwhile ends the program.
+        record_.raw(exchange, limits);
+      },
       [&] {
         return "Raw bytes " + HexText(bytes) + " sent; taking every byte until the line has been quiet for " +
                std::to_string(limits.quiet.count()) + " ms…";
       });
-  if (!ran) return std::nullopt;
-  record_.raw(exchange, limits);
+  if (!ran || gate_.exited()) return std::nullopt;
   statusLine_.showMessage(exchange.sent.empty() ? "Raw bytes not sent: " + RawEndWords(exchange.end, limits) + "."
                                                 : std::string(kRawSent));
   return exchange;

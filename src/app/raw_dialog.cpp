@@ -94,8 +94,10 @@ RawDialog::RawDialog(RunRaw run, const RawLimits& limits, QWidget* parent)
   layout->addLayout(buttons);
   clear_->setEnabled(false);
   copy_->setEnabled(false);
+  // Enter in the field presses Send, and only Send.
+  send_->setDefault(true);
+  for (QPushButton* button : {clear_, copy_, close}) button->setAutoDefault(false);
   connect(send_, &QPushButton::clicked, this, &RawDialog::send);
-  connect(bytes_, &QLineEdit::returnPressed, this, &RawDialog::send);
   connect(clear_, &QPushButton::clicked, this, &RawDialog::clear);
   connect(copy_, &QPushButton::clicked, this, &RawDialog::copy);
   connect(close, &QPushButton::clicked, this, &QDialog::close);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,21 @@ TEST_F(RawPaneTest, AFieldThatIsNoBytesIsToldAndNothingIsSent) {
     EXPECT_FALSE(pane.shown().has_value()) << c.typed;
   }
   EXPECT_EQ(emulated->server().received().size(), received);
+}
+
+// Enter in the field sends the bytes once, as Send does.
+TEST_F(RawPaneTest, EnterInTheFieldSendsOnce) {
+  RawDialog& pane = OpenPane(window, *session);
+  const std::size_t received = emulated->server().received().size();
+  Type(pane, "5F");
+  QLineEdit& field = *pane.findChild<QLineEdit*>();
+  field.setFocus();
+  QTest::keyClick(&field, Qt::Key_Return);
+  ASSERT_TRUE(pane.shown().has_value());
+  EXPECT_EQ(HexText(pane.shown()->sent), "5F");
+  const std::vector<uint8_t> got = emulated->server().received();
+  EXPECT_EQ(std::vector<uint8_t>(got.begin() + static_cast<std::ptrdiff_t>(received), got.end()),
+            std::vector<uint8_t>{0x5F});
 }
 
 // With no port open the pane's Send is unavailable.
