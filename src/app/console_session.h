@@ -3,8 +3,8 @@
 // Exit button) ends the program through exit:, which puts the port's settings
 // back. Enter in a list or a number field sends, as the Send button does. The
 // status line tells the port's state after every action, and when the open
-// port goes away between them. Every search, open
-// and cycle goes into the session record while one is kept. While an action
+// port goes away between them. Every search, open,
+// cycle and raw exchange goes into the session record while one is kept. While an action
 // waits on the line the window goes on painting and answering, shows that it
 // waits, and refuses the operator's input.
 #pragma once

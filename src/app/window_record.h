@@ -1,7 +1,7 @@
 // The session record as the window keeps it: started from the command line
-// or with the Record button, fed with every search, open and command cycle.
-// A write that fails is told once on the status line, the button comes up,
-// and the console goes on.
+// or with the Record button, fed with every search, open, command cycle and
+// raw exchange. A write that fails is told once on the status line, the
+// button comes up, and the console goes on.
 #pragma once
 
 #include <string>
