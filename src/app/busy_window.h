@@ -36,6 +36,9 @@ class BusyWindow : public QObject {
   void end();
 
   bool shown() const { return shown_; }
+  // One more button that becomes unavailable while busy is shown (a pane's
+  // Send); it lives as long as the window.
+  void addButton(QPushButton* button) { buttons_.push_back(button); }
   // A window whose input passes while busy (the check's dialog, whose Stop
   // must reach it during a cycle); nullptr for none.
   void passWindow(const QWidget* window) { passWindow_ = window; }

@@ -1,5 +1,6 @@
 #include "console_session.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -31,6 +32,8 @@
 #include "open_failure.h"
 #include "port_setup.h"
 #include "port_state.h"
+#include "raw_dialog.h"
+#include "raw_text.h"
 #include "saved_log.h"
 #include "serial_state.h"
 #include "status_line.h"
@@ -51,6 +54,9 @@ constexpr char kPortGone[] = "The port went away.";
 constexpr char kEndsAfterCheck[] =
     "Ending: the check stops after the cycle under way, sets the settings found again and verifies them; "
     "then the console ends.";
+// Raw bytes may have set anything: the window cannot know what.
+constexpr char kRawSent[] =
+    "Raw bytes sent: the window's values may no longer be the controller's; send Status (CC) to read them.";
 constexpr char kAskForStatus[] = "Send a status query so that the window takes this controller's shape";
 
 // The reply's time, then bytes dropped before it (the reply shown is not
@@ -133,6 +139,8 @@ void ConsoleSession::connectButtons(ConsoleWindow& window) {
   connect(keeping.record, &QPushButton::toggled, this, &ConsoleSession::toggleRecord);
   connect(keeping.clear, &QPushButton::clicked, this, &ConsoleSession::clearViews);
   connect(keeping.check, &QPushButton::clicked, this, &ConsoleSession::openCheck);
+  connect(window.viewItems().raw, &QAction::triggered, this, &ConsoleSession::openRaw);
+  connect(window.viewItems().showTimes, &QAction::toggled, this, &ConsoleSession::showTimes);
 }
 
 void ConsoleSession::sendOnEnter(ConsoleWindow& window) {
@@ -208,6 +216,7 @@ bool ConsoleSession::runSend() {
         return exitAfterCheck_ ? std::string(kEndsAfterCheck) + " " + waiting : waiting;
       });
   if (!ran || gate_.exited()) return false;
+  stampCycle();
   const bool sent = lineExchange.sent > 0;
   takeConfiguration();
   // A command that went out and got not one byte back leaves the controller
@@ -250,6 +259,32 @@ void ConsoleSession::takeMarks(const ChangesBefore& before, const CycleSending& 
   marks_.afterCycle(before, sending);
   constexpr unsigned char kStatusReply = 0xCC;
   if (cycle.end == CycleEnd::kReplied && cycle.reply[0] == kStatusReply && !cycle.cutShort) marks_.statusReply();
+}
+
+void ConsoleSession::stampCycle() {
+  const CycleFacts& cycle = LastCycle();
+  stamps_.push_back({TimeOfDay(std::chrono::system_clock::now()), cycle.times.reply});
+  if (timesShown_) consoleWindow_.replaceLastLogEntry(TimedLog(cycle.log, stamps_.back()));
+}
+
+void ConsoleSession::showTimes(bool on) {
+  // The log never changes under a cycle under way: the item goes back.
+  if (gate_.busy() || gate_.exited()) {
+    QAction& item = *consoleWindow_.viewItems().showTimes;
+    const QSignalBlocker quiet(item);
+    item.setChecked(timesShown_);
+    return;
+  }
+  if (on == timesShown_) return;
+  timesShown_ = on;
+  // The latest pieces are the stamped cycles'.
+  std::vector<std::string> entries = consoleWindow_.logEntries();
+  const std::size_t unstamped = entries.size() > stamps_.size() ? entries.size() - stamps_.size() : 0;
+  const std::size_t skipped = stamps_.size() > entries.size() ? stamps_.size() - entries.size() : 0;
+  for (std::size_t i = unstamped; i < entries.size(); ++i) {
+    entries[i] = on ? TimedLog(entries[i], stamps_[i - unstamped + skipped]) : UntimedLog(entries[i]);
+  }
+  consoleWindow_.setLogEntries(entries);
 }
 
 void ConsoleSession::requestExit() {
@@ -298,6 +333,38 @@ void ConsoleSession::openCheck() {
   checkDialog_->activateWindow();
 }
 
+void ConsoleSession::openRaw() {
+  if (gate_.exited()) return;
+  if (rawDialog_ == nullptr) {
+    rawDialog_ = new RawDialog([this](const std::vector<unsigned char>& bytes) { return runRaw(bytes); }, RawLimits{},
+                               &consoleWindow_.widget());
+    busy_.addButton(rawDialog_->sendButton());
+    showPortState();
+  }
+  rawDialog_->show();
+  rawDialog_->raise();
+  rawDialog_->activateWindow();
+}
+
+std::optional<RawExchange> ConsoleSession::runRaw(const std::vector<unsigned char>& bytes) {
+  const RawLimits limits;
+  RawExchange exchange;
+  const bool ran = runAction(
+      [&] {
+        exchange = RunRawExchange(fileDescriptor, bytes, limits);
+        // Recorded before an exit asked for meanwhile ends the program.
+        record_.raw(exchange, limits);
+      },
+      [&] {
+        return "Raw bytes " + HexText(bytes) + " sent; taking every byte until the line has been quiet for " +
+               std::to_string(limits.quiet.count()) + " ms…";
+      });
+  if (!ran || gate_.exited()) return std::nullopt;
+  statusLine_.showMessage(exchange.sent.empty() ? "Raw bytes not sent: " + RawEndWords(exchange.end, limits) + "."
+                                                : std::string(kRawSent));
+  return exchange;
+}
+
 void ConsoleSession::saveLog() {
   if (gate_.busy() || gate_.exited()) return;
   const QString defaultPath = QDir::home().filePath(DefaultLogName(QDateTime::currentDateTime()));
@@ -328,6 +395,7 @@ SavedLogHeader ConsoleSession::savedLogHeader() const {
 void ConsoleSession::clearViews() {
   if (gate_.busy() || gate_.exited()) return;
   consoleWindow_.clearViews();
+  stamps_.clear();
 }
 
 void ConsoleSession::toggleRecord(bool on) {
@@ -373,6 +441,8 @@ void ConsoleSession::showPortState() {
   const PortView port = CurrentPort(portPath_, closedByOperator_, silent_);
   statusLine_.showPortState(PortStateText(port));
   consoleWindow_.keepingControls().check->setEnabled(port.open && port.health.onLine && !port.health.hungUp);
+  // Raw bytes need no controller on line: they may be what brings it there.
+  if (rawDialog_ != nullptr) rawDialog_->setLineOpen(port.open && !port.health.hungUp);
   // The field beside Open keeps what the Open said until the port's state
   // changes, so that it never contradicts the status line.
   if (port.closedByOperator && !port.open) {

@@ -3,8 +3,8 @@
 // Exit button) ends the program through exit:, which puts the port's settings
 // back. Enter in a list or a number field sends, as the Send button does. The
 // status line tells the port's state after every action, and when the open
-// port goes away between them. Every search, open
-// and cycle goes into the session record while one is kept. While an action
+// port goes away between them. Every search, open,
+// cycle and raw exchange goes into the session record while one is kept. While an action
 // waits on the line the window goes on painting and answering, shows that it
 // waits, and refuses the operator's input.
 #pragma once
@@ -12,12 +12,16 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "action_gate.h"
 #include "busy_window.h"
 #include "hang_up_watch.h"
+#include "log_times.h"
 #include "port_choice.h"
+#include "raw_exchange.h"
 #include "saved_log.h"
 #include "unsent_marks.h"
 #include "window_record.h"
@@ -26,6 +30,7 @@ class CheckDialog;
 class ConsoleWindow;
 class QWidget;
 class QEvent;
+class RawDialog;
 class StatusLine;
 class TessaroController;
 
@@ -70,6 +75,13 @@ class ConsoleSession : public QObject {
   // Check…: the check's dialog, for the controller on line.
   void openCheck();
   CheckDialog* checkDialog() const;
+  // Raw…: the pane for any bytes on the open line.
+  void openRaw();
+  RawDialog* rawDialog() const { return rawDialog_; }
+  // Sends bytes as they are on the open line and takes what comes back, as
+  // one of the window's actions; nothing when another action runs. The
+  // window's remembered values stay as they are.
+  std::optional<RawExchange> runRaw(const std::vector<unsigned char>& bytes);
   CheckMemory& checkMemory() { return checkMemory_; }
   const UnsentMarks& unsentMarks() const { return marks_; }
   // The last configuration reply's text since the port was opened; empty
@@ -95,6 +107,12 @@ class ConsoleSession : public QObject {
   void saveLog();
   // Clear (Ctrl+L): empties the log and the status view.
   void clearViews();
+  // Show times: the time column before every cycle's lines in the log, or
+  // the log without it.
+  void showTimes(bool on);
+  // The last cycle's time column, and the log's piece of it with the column
+  // when times are shown.
+  void stampCycle();
   // The Record button: asks for the file to start, stops when pressed again.
   void toggleRecord(bool on);
   // Runs action unless another one is running (false then); waiting says
@@ -121,6 +139,10 @@ class ConsoleSession : public QObject {
   bool silent_ = false;  // the last command sent got no reply
   std::string configuration_;  // the last configuration reply's text, for Save Log
   int checkCycles_ = -1;       // the running check's cycles so far; -1: no check runs
+  // One a cycle in the log since it was last emptied, in order.
+  std::vector<LogStamp> stamps_;
+  bool timesShown_ = false;
   QPointer<CheckDialog> checkDialog_;
+  RawDialog* rawDialog_ = nullptr;  // made at the first Raw…, a child of the window
   CheckMemory checkMemory_;
 };

@@ -6,6 +6,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QSizePolicy>
 #include <QWidget>
 
@@ -75,6 +79,8 @@ void BindAll(const Binding<Widget, Outlet> (&bindings)[N], const Form& form, Tes
 
 ConsoleWindow::ConsoleWindow() : widget_(std::make_unique<QWidget>()), form_(std::make_unique<Form>()) {
   form_->setupUi(widget_.get());
+  // Across the top, outside the margins, as a main window's menu bar is.
+  form_->windowLayout->setMenuBar(form_->menuBar);
   statusLine_ = std::make_unique<StatusLine>(*form_->portState, *form_->statusMessage);
   SetUpNumberFields(*widget_);
   // Found by assistive technology under their names, as the outlets are.
@@ -125,9 +131,42 @@ KeepingControls ConsoleWindow::keepingControls() const {
           form_->checkButton};
 }
 
+ViewItems ConsoleWindow::viewItems() const { return {form_->rawAction, form_->showTimesAction}; }
+
 std::string ConsoleWindow::logText() const { return form_->receivedView->toPlainText().toStdString(); }
 
 std::string ConsoleWindow::statusText() const { return form_->statusView->toPlainText().toStdString(); }
+
+std::vector<std::string> ConsoleWindow::logEntries() const {
+  std::vector<std::string> entries;
+  const QTextDocument& document = *form_->receivedView->document();
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    // The paragraph after the last piece's end holds nothing.
+    if (block == document.lastBlock() && block.text().isEmpty()) break;
+    QString text = block.text();
+    text.replace(QChar::LineSeparator, u'\n');
+    const bool last = block == document.lastBlock();
+    entries.push_back(text.toStdString() + (last ? "" : "\n"));
+  }
+  return entries;
+}
+
+void ConsoleWindow::setLogEntries(const std::vector<std::string>& entries) {
+  QPlainTextEdit& view = *form_->receivedView;
+  view.clear();
+  QTextCursor cursor(view.document());
+  for (const std::string& entry : entries) cursor.insertText(AsOneParagraph(entry));
+  view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+}
+
+void ConsoleWindow::replaceLastLogEntry(const std::string& entry) {
+  QTextDocument& document = *form_->receivedView->document();
+  QTextBlock last = document.lastBlock();
+  if (last.text().isEmpty() && last.previous().isValid()) last = last.previous();
+  QTextCursor cursor(last);
+  cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  cursor.insertText(AsOneParagraph(entry));
+}
 
 void ConsoleWindow::clearViews() {
   form_->receivedView->clear();

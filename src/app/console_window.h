@@ -11,6 +11,7 @@
 #include "status_line.h"
 #include "tessaro_controller.h"
 
+class QAction;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -39,6 +40,12 @@ struct KeepingControls {
   QPushButton* check;  // Check…: opens the check of the controller on line
 };
 
+// The items of the View menu.
+struct ViewItems {
+  QAction* raw;        // Raw…: opens the pane for any bytes on the open line
+  QAction* showTimes;  // checkable: times beside the log's lines
+};
+
 class ConsoleWindow {
  public:
   ConsoleWindow();
@@ -54,10 +61,17 @@ class ConsoleWindow {
   QWidget& widget() { return *widget_; }
   ActionButtons buttons() const;
   KeepingControls keepingControls() const;
+  ViewItems viewItems() const;
   StatusLine& statusLine() { return *statusLine_; }
   // The texts of the log and the status view as the window shows them.
   std::string logText() const;
   std::string statusText() const;
+  // The log's pieces, one a cycle, each as the cycle added it ("…\n").
+  std::vector<std::string> logEntries() const;
+  // The log holds entries, one piece each, in place of what it held.
+  void setLogEntries(const std::vector<std::string>& entries);
+  // The log's last piece becomes entry.
+  void replaceLastLogEntry(const std::string& entry);
   // Empties the log and the status view.
   void clearViews();
   // The lists and number fields in which Enter sends, as the Send button does.

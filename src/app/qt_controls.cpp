@@ -33,8 +33,6 @@ void QtCaption::setHidden(bool hidden) { label_.setHidden(hidden); }
 // The view keeps a layout for every paragraph it has ever shown, a few
 // hundred bytes each; a piece of text goes in as one paragraph whose lines are
 // broken by line separators, which read back as line ends all the same.
-namespace {
-
 QString AsOneParagraph(const std::string& text) {
   QString piece = QString::fromStdString(text);
   const bool ends = piece.endsWith(u'\n');
@@ -43,8 +41,6 @@ QString AsOneParagraph(const std::string& text) {
   if (ends) piece.append(u'\n');
   return piece;
 }
-
-}  // namespace
 
 void QtTextView::insertText(const std::string& text) {
   if (view_.isReadOnly()) return;

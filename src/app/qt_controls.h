@@ -5,6 +5,7 @@
 #include "opening_layout.h"
 
 class QLabel;
+class QString;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
@@ -38,6 +39,11 @@ class QtCaption : public Caption {
  private:
   QLabel& label_;
 };
+
+// A text view's piece of text as one paragraph: each piece the view takes
+// stays one paragraph of its document, so that a cycle's text can be found
+// again.
+QString AsOneParagraph(const std::string& text);
 
 class QtTextView : public TextView {
  public:

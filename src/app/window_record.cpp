@@ -32,6 +32,10 @@ void WindowRecord::open(const std::string& path, const std::string& result) {
 
 void WindowRecord::cycle(const CycleEntry& entry) { written(record_.recordCycle(entry)); }
 
+void WindowRecord::raw(const RawExchange& exchange, const RawLimits& limits) {
+  written(record_.recordRaw(exchange, limits));
+}
+
 void WindowRecord::event(const std::string& event) { written(record_.recordEvent(event)); }
 
 // SessionRecord stops at its first failed write and then writes nothing, so

@@ -1,7 +1,7 @@
 // The session record as the window keeps it: started from the command line
-// or with the Record button, fed with every search, open and command cycle.
-// A write that fails is told once on the status line, the button comes up,
-// and the console goes on.
+// or with the Record button, fed with every search, open, command cycle and
+// raw exchange. A write that fails is told once on the status line, the
+// button comes up, and the console goes on.
 #pragma once
 
 #include <string>
@@ -24,6 +24,7 @@ class WindowRecord {
   void search(const std::string& foundPath);
   void open(const std::string& path, const std::string& result);
   void cycle(const CycleEntry& entry);
+  void raw(const RawExchange& exchange, const RawLimits& limits);
   // Close, the port going away, Exit.
   void event(const std::string& event);
 

@@ -66,6 +66,25 @@ std::string RawByteLine(const RawByte& b) {
   return text + '\n';
 }
 
+RawCells RawByteCells(const RawByte& b) {
+  RawCells cells;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", RawMilliseconds(b.at));
+  cells.ms = text;
+  cells.hex = HexText({b.value});
+  cells.decimal = std::to_string(b.value);
+  if (b.value >= 0x20 && b.value < 0x7F) cells.character = std::string("'") + static_cast<char>(b.value) + "'";
+  if (b.echo) cells.echo = "echo";
+  return cells;
+}
+
+std::string RawExchangeText(const RawExchange& raw, const RawLimits& limits) {
+  std::string text = "sent: " + (raw.sent.empty() ? std::string("nothing sent") : HexText(raw.sent)) + '\n';
+  text += "received: " + Bytes(raw.received.size()) + "; " + RawEndWords(raw.end, limits) + '\n';
+  for (const RawByte& b : raw.received) text += RawByteLine(b);
+  return text;
+}
+
 std::string RawEndWords(RawEnd end, const RawLimits& limits) {
   using std::chrono::duration_cast;
   using std::chrono::milliseconds;

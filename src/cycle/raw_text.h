@@ -18,6 +18,21 @@ std::string ParseHexBytes(const std::vector<std::string>& words, std::vector<uns
 //   "   200.1 ms  41   65  'A'\n"
 std::string RawByteLine(const RawByte& b);
 
+// One byte as the columns of a table show it: the same texts as RawByteLine.
+struct RawCells {
+  std::string ms;         // "33.6"
+  std::string hex;        // "CC"
+  std::string decimal;    // "204"
+  std::string character;  // "'A'"; empty when not printable ASCII
+  std::string echo;       // "echo" when taken for the echo, else empty
+};
+RawCells RawByteCells(const RawByte& b);
+
+// The whole exchange: what was sent, how many bytes came and why the taking
+// stopped, then one RawByteLine per byte:
+//   "sent: CC\nreceived: 6 bytes; the line was quiet for 1000 ms\n" + lines
+std::string RawExchangeText(const RawExchange& raw, const RawLimits& limits);
+
 // A duration as RawByteLine shows it: milliseconds to a tenth.
 double RawMilliseconds(LineClock::duration at);
 

@@ -63,8 +63,5 @@ std::string TimeLine(double echoSeconds, double replySeconds) {
 }
 
 std::string RawEntryText(const std::string& time, const RawExchange& raw, const RawLimits& limits) {
-  std::string text = time + " raw\nsent: " + (raw.sent.empty() ? "nothing sent" : HexText(raw.sent)) + '\n';
-  text += "received: " + Bytes(raw.received.size()) + "; " + RawEndWords(raw.end, limits) + '\n';
-  for (const RawByte& b : raw.received) text += RawByteLine(b);
-  return text;
+  return time + " raw\n" + RawExchangeText(raw, limits);
 }
