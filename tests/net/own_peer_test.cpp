@@ -196,6 +196,20 @@ INSTANTIATE_TEST_SUITE_P(Net, CommandInSubnegotiation, testing::ValuesIn(kInnerC
 // without end would take within the flood's seconds.
 constexpr rlim_t kCtlAddressSpace = rlim_t{1} << 30;
 
+// AddressSanitizer reserves terabytes of address space for its shadow memory,
+// so the bound is kept by the uninstrumented build alone.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceBounded = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceBounded = false;
+#else
+constexpr bool kAddressSpaceBounded = true;
+#endif
+#else
+constexpr bool kAddressSpaceBounded = true;
+#endif
+
 struct Misbehaviour {
   const char* name;
   TelnetPeer::Behaviour behaviour;
@@ -225,7 +239,7 @@ TEST_P(MisbehavingServer, KorvelCtlEndsSayingWhatTheServerDid) {
   TelnetPeer peer(c.behaviour, Controller);
   CtlProcess ctl({"--port", peer.address(), "status"});
   const rlimit limit{kCtlAddressSpace, kCtlAddressSpace};
-  ASSERT_EQ(prlimit(ctl.pid(), RLIMIT_AS, &limit, nullptr), 0) << std::strerror(errno);
+  if (kAddressSpaceBounded) ASSERT_EQ(prlimit(ctl.pid(), RLIMIT_AS, &limit, nullptr), 0) << std::strerror(errno);
   const CtlRun run = ctl.Finish();
   EXPECT_EQ(run.status, c.status) << run.err;
   EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
