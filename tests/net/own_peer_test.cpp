@@ -239,7 +239,9 @@ TEST_P(MisbehavingServer, KorvelCtlEndsSayingWhatTheServerDid) {
   TelnetPeer peer(c.behaviour, Controller);
   CtlProcess ctl({"--port", peer.address(), "status"});
   const rlimit limit{kCtlAddressSpace, kCtlAddressSpace};
-  if (kAddressSpaceBounded) ASSERT_EQ(prlimit(ctl.pid(), RLIMIT_AS, &limit, nullptr), 0) << std::strerror(errno);
+  if (kAddressSpaceBounded) {
+    ASSERT_EQ(prlimit(ctl.pid(), RLIMIT_AS, &limit, nullptr), 0) << std::strerror(errno);
+  }
   const CtlRun run = ctl.Finish();
   EXPECT_EQ(run.status, c.status) << run.err;
   EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
